@@ -1,22 +1,75 @@
 #include "core/window/DocumentWindow.h"
 
+#include "core/canvas/GridView.h"
+#include "core/canvas/GridViewController.h"
+#include "core/canvas/MainContentSplitItemViewController.h"
 #include "core/document/Document.h"
 #include "core/document/DocumentController.h"
+#include "core/document/KestromText.h"
+#include "core/document/PrintDocument.h"
+#include "core/document/PrintJobDocument.h"
+#include "core/inspector/CanvasInfoViewController.h"
+#include "core/inspector/InspectorPaneRegistry.h"
+#include "core/inspector/InspectorViewController.h"
+#include "core/window/MachineStatusManager.h"
+#include "core/window/MachineToolbarItemViewController.h"
+#include "core/window/MaintenancePopover.h"
+#include "core/window/MaintenanceViewController.h"
+#include "core/window/ToolbarController.h"
+#include "core/window/WindowDocumentPresenter.h"
 #include "core/window/WindowRunPresenter.h"
+#include "core/document/ImageImport.h"
+#include "model/OriginalImage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace kestrom {
+
+namespace {
+
+// Every model's pages name panes that exist; checked once, when the first
+// window opens.
+void checkInspectorPanesOnce() {
+    static bool checked = false;
+    if (!checked) {
+        checked = true;
+        InspectorPaneRegistry::shared().checkModels(ambrel::DeviceDescriptor::supported());
+    }
+}
+
+template <typename T>
+int indexOfData(const QComboBox* popUp, const T& value) {
+    for (int i = 0; i < popUp->count(); ++i) {
+        if (popUp->itemData(i).value<T>() == value) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 DocumentWindow::DocumentWindow(Document* document, DocumentController* controller,
                                QMenuBar* mainMenu)
     : m_document(document), m_controller(controller),
-      m_runPresenter(std::make_shared<WindowRunPresenter>(this)) {
+      m_runPresenter(std::make_shared<WindowRunPresenter>(this)),
+      m_documentPresenter(std::make_shared<WindowDocumentPresenter>(this)),
+      m_splitViewController(new QSplitter(Qt::Horizontal, this)),
+      m_canvasInfo(new CanvasInfoViewController), m_mainContent(nullptr),
+      m_inspector(new InspectorViewController), m_statusManager(new MachineStatusManager(this)),
+      m_maintenancePopover(new MaintenancePopover(this)),
+      m_maintenanceViewController(new MaintenanceViewController) {
     setObjectName(QStringLiteral("DocumentWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    checkInspectorPanesOnce();
     if (mainMenu) {
         for (QAction* item : mainMenu->actions()) {
             if (item->menu()) {
@@ -24,23 +77,102 @@ DocumentWindow::DocumentWindow(Document* document, DocumentController* controlle
             }
         }
     }
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("DocumentContent"));
-    frame->setFrameShape(QFrame::StyledPanel);
-    setCentralWidget(frame);
-    resize(1000, 680);
+
+    // The canvas on the left, the inspector on the right.
+    m_mainContent = new MainContentSplitItemViewController(this);
+    // The line above the canvas stays one line, in the canvas's own colours.
+    m_canvasInfo->maxSizeLabel()->setWordWrap(false);
+    gridViewController()->setTopAccessoryView(m_canvasInfo);
+    QMetaObject::invokeMethod(this, &DocumentWindow::matchCanvasInfoToCanvas, Qt::QueuedConnection);
+    m_inspector->setWindowController(this);
+    m_inspector->setMinimumWidth(300);
+    m_inspector->setMaximumWidth(320);
+    m_splitViewController->setObjectName(QStringLiteral("DocumentSplitView"));
+    m_mainContent->addTo(*m_splitViewController);
+    m_splitViewController->addWidget(m_inspector);
+    m_splitViewController->setStretchFactor(0, 1);
+    m_splitViewController->setStretchFactor(1, 0);
+    m_splitViewController->setCollapsible(0, false);
+    m_splitViewController->setCollapsible(1, true);
+    m_splitViewController->setChildrenCollapsible(true);
+    setCentralWidget(m_splitViewController);
+    resize(1100, 700);
+    m_splitViewController->setSizes({1100 - 310, 310});
+
+    m_toolbarController = std::make_unique<ToolbarController>(m_splitViewController);
+    addToolBar(Qt::TopToolBarArea, m_toolbarController->toolbar());
+    setUnifiedTitleAndToolBarOnMac(true);
+    MachineToolbarItemViewController* machine = m_toolbarController->machineViewController();
+    m_modelPopUpButton = machine->modelPopUpButton();
+    m_transportTypePopUpButton = machine->transportTypePopUpButton();
+    m_maintenanceButton = machine->maintenanceButton();
+    m_canvasPopUpButton = m_canvasInfo->canvasPopUpButton();
+    m_toggleInspectorButton = m_toolbarController->toggleInspectorButton();
+
+    for (const auto& model : ambrel::DeviceDescriptor::supported()) {
+        m_modelPopUpButton->addItem(model->localizedName(), QVariant::fromValue(model));
+    }
+    connect(m_modelPopUpButton, &QComboBox::activated, this, &DocumentWindow::changeModel);
+    connect(m_transportTypePopUpButton, &QComboBox::activated, this,
+            &DocumentWindow::changeTransportType);
+    connect(m_canvasPopUpButton, &QComboBox::activated, this, &DocumentWindow::changeCanvas);
+    connect(m_toggleInspectorButton, &QToolButton::clicked, this, &DocumentWindow::toggleInspector);
+    connect(m_maintenanceButton, &QToolButton::clicked, this,
+            &DocumentWindow::showMaintenanceSheet);
+    connect(m_splitViewController, &QSplitter::splitterMoved, this, [this] {
+        m_toggleInspectorButton->setChecked(!isInspectorCollapsed());
+    });
+    m_toggleInspectorButton->setChecked(true);
+
+    // Escape and Ctrl+. go back one inspector page, and only when there is one.
+    m_cancelAction = new QAction(this);
+    m_cancelAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Period)});
+    m_cancelAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_cancelAction);
+    connect(m_cancelAction, &QAction::triggered, m_inspector, &InspectorViewController::pop);
+    connect(m_inspector, &InspectorViewController::navigationItemsChanged, this,
+            &DocumentWindow::updateCancelShortcut);
+    updateCancelShortcut();
+
+    m_maintenanceViewController->setMaintenanceWindow(this);
+    m_maintenancePopover->setContentViewController(m_maintenanceViewController);
+    m_maintenancePopover->setShouldClose([this] { return m_maintenanceViewController->canClose(); });
+    connect(m_maintenancePopover, &MaintenancePopover::willShow, this,
+            [this] { setPresentingMaintenancePopover(true); });
+    connect(m_maintenancePopover, &MaintenancePopover::didClose, this,
+            [this] { setPresentingMaintenancePopover(false); });
+    connect(m_maintenanceViewController, &MaintenanceViewController::canCloseChanged, this,
+            &DocumentWindow::maintenanceCanCloseChanged);
 
     connect(document, &Document::editedChanged, this, &QWidget::setWindowModified);
     connect(document, &Document::filePathChanged, this, &DocumentWindow::updateTitle);
     connect(document, &Document::closing, this, [this] {
+        detachDocument();
         m_document = nullptr;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
+    connect(document, &QObject::destroyed, this, [this] { detachDocument(); });
     updateTitle();
     setWindowModified(document->isEdited());
+    attachDocument();
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() {
+    detachDocument();
+}
+
+PrintDocument* DocumentWindow::printDocument() const {
+    auto* job = qobject_cast<PrintJobDocument*>(m_document.data());
+    return job ? &job->job() : nullptr;
+}
+
+GridViewController* DocumentWindow::gridViewController() const {
+    return m_mainContent->gridViewController();
+}
+
+GridView* DocumentWindow::gridView() const {
+    return gridViewController()->gridView();
+}
 
 DocumentWindow* DocumentWindow::windowFor(const Document* document) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -48,6 +180,231 @@ DocumentWindow* DocumentWindow::windowFor(const Document* document) {
         if (window && window->document() == document) {
             return window;
         }
+    }
+    return nullptr;
+}
+
+void DocumentWindow::attachDocument() {
+    PrintDocument* job = printDocument();
+    m_imageImport = job ? std::make_shared<ImageImport>(*job, m_documentPresenter) : nullptr;
+    gridViewController()->setImageImport(m_imageImport.get());
+    gridViewController()->setDocument(job);
+    auto* jobDocument = qobject_cast<PrintJobDocument*>(m_document.data());
+    m_inspector->setPrintJobDocument(jobDocument, m_runPresenter, m_imageImport);
+    // The canvas outlines the print's passes while the inspector's page
+    // asks for a print preview.
+    connect(m_inspector, &InspectorViewController::showsPrintPreviewChanged, gridViewController(),
+            &GridViewController::setShowsSequences, Qt::UniqueConnection);
+    gridViewController()->setShowsSequences(m_inspector->showsPrintPreview());
+    if (!job) {
+        setDeviceDescriptor(nullptr);
+        return;
+    }
+    using platform::Observable;
+    auto observe = [this, job](const char* key, Observable::Options options,
+                               std::function<void()> then) {
+        m_observations.push_back(job->observe(
+            QString::fromLatin1(key), options,
+            [then = std::move(then)](const platform::KeyValueChange&) { then(); }));
+    };
+    observe("deviceDescriptor", Observable::Initial | Observable::New,
+            [this, job] { setDeviceDescriptor(job->deviceDescriptor()); });
+    observe("canvas", Observable::Initial | Observable::New, [this, job] {
+        updateCanvasPopUpButtonSelection();
+        m_canvasInfo->setCanvas(job->canvas());
+    });
+    observe("transportType", Observable::Initial | Observable::New, [this, job] {
+        m_statusManager->setTransportTypeString(
+            job->transportType() ? job->transportType()->rawValue() : QString());
+        updateTransportTypePopUpButtonSelection();
+    });
+    observe("inViewingMode", Observable::Initial | Observable::New,
+            [this] { updatePopUpsEnabled(); });
+}
+
+void DocumentWindow::detachDocument() {
+    m_observations.clear();
+    if (m_mainContent) {
+        gridViewController()->setDocument(nullptr);
+        gridViewController()->setImageImport(nullptr);
+    }
+    if (m_inspector) {
+        m_inspector->setPrintJobDocument(nullptr, nullptr, nullptr);
+    }
+}
+
+void DocumentWindow::setDeviceDescriptor(std::shared_ptr<const ambrel::DeviceDescriptor> descriptor) {
+    m_deviceDescriptor = std::move(descriptor);
+    m_canvasInfo->setDeviceDescriptor(m_deviceDescriptor);
+    m_inspector->setDeviceDescriptor(m_deviceDescriptor);
+    gridViewController()->setDeviceDescriptor(m_deviceDescriptor);
+    m_statusManager->setDeviceDescriptor(m_deviceDescriptor);
+    const int index = indexOfData(m_modelPopUpButton, m_deviceDescriptor);
+    if (index >= 0) {
+        m_modelPopUpButton->setCurrentIndex(index);
+    }
+    updateCanvasPopUpButtonMenuItems();
+    updateTransportTypePopUpButtonMenuItems();
+    m_maintenanceButton->setVisible(m_deviceDescriptor &&
+                                    m_deviceDescriptor->showsMaintenanceButton());
+}
+
+void DocumentWindow::updateCanvasPopUpButtonMenuItems() {
+    m_canvasPopUpButton->clear();
+    if (m_deviceDescriptor) {
+        for (const auto& canvas : m_deviceDescriptor->canvases()) {
+            m_canvasPopUpButton->addItem(canvas->name(), QVariant::fromValue(canvas));
+            m_canvasPopUpButton->setItemData(m_canvasPopUpButton->count() - 1,
+                                             canvas->sizeDescription(), Qt::ToolTipRole);
+        }
+    }
+    m_canvasPopUpButton->setVisible(m_canvasPopUpButton->count() >= 2);
+    updateCanvasPopUpButtonSelection();
+}
+
+void DocumentWindow::updateTransportTypePopUpButtonMenuItems() {
+    m_transportTypePopUpButton->clear();
+    if (!m_deviceDescriptor) {
+        m_transportTypePopUpButton->hide();
+        return;
+    }
+    for (const ambrel::TransportType& type : m_deviceDescriptor->transportTypes()) {
+        m_transportTypePopUpButton->addItem(type.description(), type.rawValue());
+    }
+    m_transportTypePopUpButton->setVisible(m_transportTypePopUpButton->count() >= 2);
+    updateTransportTypePopUpButtonSelection();
+}
+
+void DocumentWindow::updateCanvasPopUpButtonSelection() {
+    PrintDocument* job = printDocument();
+    if (!job || !job->canvas()) {
+        return;
+    }
+    const int index = indexOfData(m_canvasPopUpButton, job->canvas());
+    if (index >= 0) {
+        m_canvasPopUpButton->setCurrentIndex(index);
+    }
+}
+
+void DocumentWindow::updateTransportTypePopUpButtonSelection() {
+    PrintDocument* job = printDocument();
+    if (!job || !job->transportType()) {
+        return;
+    }
+    const int index = m_transportTypePopUpButton->findData(job->transportType()->rawValue());
+    if (index >= 0) {
+        m_transportTypePopUpButton->setCurrentIndex(index);
+    }
+}
+
+void DocumentWindow::updatePopUpsEnabled() {
+    PrintDocument* job = printDocument();
+    const bool enabled = !(job && job->inViewingMode()) && !m_isPresentingMaintenancePopover;
+    m_modelPopUpButton->setEnabled(enabled);
+    m_transportTypePopUpButton->setEnabled(enabled);
+}
+
+void DocumentWindow::changeModel(int index) {
+    const auto model =
+        m_modelPopUpButton->itemData(index).value<std::shared_ptr<const ambrel::DeviceDescriptor>>();
+    if (PrintDocument* job = printDocument(); job && model) {
+        job->setDeviceDescriptor(model);
+    }
+}
+
+void DocumentWindow::changeCanvas(int index) {
+    const auto canvas =
+        m_canvasPopUpButton->itemData(index).value<std::shared_ptr<const ambrel::Canvas>>();
+    if (PrintDocument* job = printDocument(); job && canvas) {
+        job->changeCanvas(canvas);
+    }
+}
+
+void DocumentWindow::changeTransportType(int index) {
+    const auto type =
+        ambrel::TransportType::fromRawValue(m_transportTypePopUpButton->itemData(index).toString());
+    if (PrintDocument* job = printDocument(); job && type) {
+        job->changeTransportType(type);
+    }
+}
+
+bool DocumentWindow::isInspectorCollapsed() const {
+    const QList<int> sizes = m_splitViewController->sizes();
+    return sizes.size() < 2 || sizes[1] == 0 || m_inspector->isHidden();
+}
+
+void DocumentWindow::setInspectorCollapsed(bool collapsed) {
+    m_inspector->setVisible(!collapsed);
+    if (!collapsed) {
+        const int total = m_splitViewController->width();
+        m_splitViewController->setSizes({qMax(0, total - 310), 310});
+    }
+    m_toggleInspectorButton->setChecked(!collapsed);
+}
+
+void DocumentWindow::toggleInspector() {
+    setInspectorCollapsed(!isInspectorCollapsed());
+}
+
+QString DocumentWindow::toggleInspectorMenuTitle() const {
+    return KestromText::text(isInspectorCollapsed() ? "Menu_ShowInspector" : "Menu_HideInspector");
+}
+
+void DocumentWindow::updateCancelShortcut() {
+    m_cancelAction->setEnabled(!m_inspector->isRoot());
+}
+
+bool DocumentWindow::maintenanceCanClose() const {
+    return m_maintenanceViewController->canClose();
+}
+
+void DocumentWindow::showMaintenanceSheet() {
+    m_maintenanceViewController->setDeviceDescriptor(m_deviceDescriptor);
+    PrintDocument* job = printDocument();
+    m_maintenanceViewController->setTransportType(
+        job && job->transportType() ? job->transportType()->rawValue() : QString());
+    m_maintenanceViewController->setStatusManager(m_statusManager);
+    if (m_maintenancePopover->isShown()) {
+        dismissMaintenance();
+        return;
+    }
+    m_maintenancePopover->show(m_maintenanceButton);
+}
+
+void DocumentWindow::dismissMaintenance() {
+    if (m_maintenanceViewController->canClose()) {
+        m_maintenancePopover->close();
+    }
+}
+
+bool DocumentWindow::performMaintenanceAction(const ambrel::MaintenanceAction& action) {
+    auto* job = qobject_cast<PrintJobDocument*>(m_document.data());
+    if (!job) {
+        return false;
+    }
+    job->performMaintenanceAction(m_runPresenter, action);
+    return true;
+}
+
+void DocumentWindow::setPresentingMaintenancePopover(bool presenting) {
+    if (m_isPresentingMaintenancePopover == presenting) {
+        return;
+    }
+    m_isPresentingMaintenancePopover = presenting;
+    updatePopUpsEnabled();
+    emit isPresentingMaintenancePopoverChanged(presenting);
+}
+
+bool DocumentWindow::presentError(const platform::Error& error) {
+    m_runPresenter->beep();
+    m_runPresenter->presentError(error);
+    return true;
+}
+
+Document* DocumentWindow::validRequestor(const QString& sendType, const QString& returnType) const {
+    if (sendType.isEmpty() && !returnType.isEmpty() && printDocument() &&
+        ambrel::OriginalImage::imageFileTypes().contains(returnType)) {
+        return m_document;
     }
     return nullptr;
 }
@@ -68,6 +425,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     }
     if (!m_document->isEdited()) {
         Document* closing = m_document;
+        detachDocument();
         m_document = nullptr;
         m_controller->removeDocument(closing);
         event->accept();
@@ -78,7 +436,21 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     m_controller->closeDocument(m_document);
 }
 
+void DocumentWindow::matchCanvasInfoToCanvas() {
+    QPalette colours = palette();
+    const QPalette canvas = gridView()->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText}) {
+        colours.setColor(role, canvas.color(role));
+    }
+    m_canvasInfo->setPalette(colours);
+}
+
 void DocumentWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        // After the canvas has taken its colours for the new palette.
+        QMetaObject::invokeMethod(this, &DocumentWindow::matchCanvasInfoToCanvas,
+                                  Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_controller &&
         m_document) {
         m_controller->setCurrentDocument(m_document);
