@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/document/runs/RunPresenter.h"
+#include "model/connections/PrintTask.h"
+#include "model/descriptions/Canvas.h"
+#include "model/descriptions/DeviceDescriptor.h"
+#include "model/descriptions/TransportType.h"
+#include "model/pictures/BlackConversion.h"
+#include "model/pictures/OriginalImage.h"
+#include "model/pictures/OriginalImageDrawingOptions.h"
+#include "platform/ScriptCommand.h"
+
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ambrel {
+class DeviceConnection;
+}
+
+namespace kestrom {
+
+// Printing a document: its job is checked and turned into a print task, sent
+// through a device connection behind the progress sheet, and a successful
+// print from the user interface ends with the model's completion alert.
+class PrintRun {
+public:
+    // What a print task is made of, as the document holds it.
+    struct Parts {
+        std::shared_ptr<const ambrel::DeviceDescriptor> deviceDescriptor;
+        ambrel::OriginalImage::Pointer originalImage;
+        std::optional<ambrel::TransportType> transportType;
+        std::shared_ptr<const ambrel::Canvas> canvas;
+        ambrel::OriginalImageDrawingOptions drawingOptions;
+        ambrel::BlackConversion currentBlackConversion = ambrel::BlackConversion::threshold();
+        // The current device setting's values; none when there is no setting.
+        std::optional<QVariantMap> deviceSettingValues;
+    };
+
+    // The print task of the parts, or a ConnectionError for the first check
+    // that fails: model, picture, transport, canvas, in that order.
+    static ambrel::PrintTask makePrintTask(const Parts& parts);
+
+    using TaskMaker = std::function<ambrel::PrintTask()>;
+
+    // The print action: without a window, a model or a transport nothing
+    // happens; otherwise a connection is made for the model and the run starts.
+    static void printDocument(const std::shared_ptr<RunPresenter>& presenter,
+                              const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
+                              std::optional<ambrel::TransportType> transportType,
+                              TaskMaker makeTask,
+                              std::shared_ptr<platform::ScriptCommand> scriptCommand = {});
+
+    // The run itself over a given connection. The task is made when the run
+    // starts, on the main thread, so later edits do not reach it.
+    static void run(const std::shared_ptr<RunPresenter>& presenter,
+                    const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
+                    std::shared_ptr<ambrel::DeviceConnection> connection, TaskMaker makeTask,
+                    std::shared_ptr<platform::ScriptCommand> scriptCommand = {},
+                    std::function<void()> ended = {});
+};
+
+} // namespace kestrom
