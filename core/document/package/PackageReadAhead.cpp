@@ -1,0 +1,84 @@
+#include "core/document/package/PackageReadAhead.h"
+
+#include "platform/MainThread.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kestrom {
+
+namespace {
+
+struct Read {
+    QSize bound;
+    bool done = false;
+    std::optional<DocumentPackage::Contents> contents;
+    std::shared_ptr<const platform::Error> error;
+    // Who took the read before it was done.
+    DocumentPackage::LoadHandler taker;
+};
+
+// By absolute path. A read leaves when it is taken or dropped; its result
+// is kept by whoever holds it then.
+std::map<QString, std::shared_ptr<Read>>& pending() {
+    static std::map<QString, std::shared_ptr<Read>> reads;
+    return reads;
+}
+
+} // namespace
+
+void PackageReadAhead::begin(const QString& path, const QSize& quickDecodeBound) {
+    if (pending().contains(path)) {
+        return;
+    }
+    auto read = std::make_shared<Read>();
+    read->bound = quickDecodeBound;
+    pending().emplace(path, read);
+    DocumentPackage::loadInBackground(
+        path,
+        [read](std::optional<DocumentPackage::Contents> contents,
+               std::shared_ptr<const platform::Error> error) {
+            if (read->taker) {
+                const DocumentPackage::LoadHandler taker = std::move(read->taker);
+                taker(std::move(contents), std::move(error));
+                return;
+            }
+            read->done = true;
+            read->contents = std::move(contents);
+            read->error = std::move(error);
+        },
+        quickDecodeBound);
+}
+
+bool PackageReadAhead::take(const QString& path, const QSize& quickDecodeBound,
+                            DocumentPackage::LoadHandler& handler) {
+    const auto found = pending().find(path);
+    if (found == pending().end()) {
+        return false;
+    }
+    const std::shared_ptr<Read> read = found->second;
+    pending().erase(found);
+    if (read->bound != quickDecodeBound) {
+        return false;
+    }
+    if (!read->done) {
+        read->taker = std::move(handler);
+        return true;
+    }
+    // As a read of its own would: never before the caller's turn ends.
+    platform::MainThread::post([read, handler = std::move(handler)] {
+        handler(std::move(read->contents), std::move(read->error));
+    });
+    return true;
+}
+
+void PackageReadAhead::dropAll() {
+    pending().clear();
+}
+
+int PackageReadAhead::pendingCount() {
+    return int(pending().size());
+}
+
+} // namespace kestrom

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/document/package/DocumentPackage.h"
+
+#include <QSize>
+#include <QString>
+
+namespace kestrom {
+
+// Reads of packages begun before anything opens them. A program knows the
+// packages it was started with long before its window is built, so their
+// settings and pictures are read meanwhile; the open that comes for such a
+// package takes its read instead of beginning another. Main thread only.
+class PackageReadAhead {
+public:
+    // Begins DocumentPackage::loadInBackground for the package at the
+    // absolute path, its picture first decoded to cover the bound; nothing
+    // when a read of the path is pending already.
+    static void begin(const QString& path, const QSize& quickDecodeBound);
+    // Hands the pending read of the path to the handler when it was begun
+    // with the same bound: the handler then runs on a later turn of the main
+    // thread, once the read is done, with what loadInBackground gives. False,
+    // the handler left as it was, when no read of the path is pending; a
+    // read begun with another bound is dropped.
+    static bool take(const QString& path, const QSize& quickDecodeBound,
+                     DocumentPackage::LoadHandler& handler);
+    // Drops the pending reads: nobody takes them any more, and what they
+    // read goes once they are done.
+    static void dropAll();
+    static int pendingCount();
+};
+
+} // namespace kestrom
