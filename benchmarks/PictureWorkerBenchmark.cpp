@@ -25,8 +25,8 @@
 #include "platform/compute/ThreadPool.h"
 #include "platform/graphics/HeifDecoder.h"
 #include "platform/graphics/PdfPage.h"
-#include "platform/graphics/PdfPageRenderer.h"
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PdfPageRenderer.h"
+#include "platform/pictures/PictureCodecs.h"
 #include "platform/worker/PictureWorkerPool.h"
 
 #include <QFile>
@@ -114,8 +114,15 @@ void tile(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(page->render(area, 600, 600, true));
         state.PauseTiming();
-        local_s += secondsOf(
-            [&] { benchmark::DoNotOptimize(local->render(600, 600, pixels, true, true, 0)); });
+        local_s += secondsOf([&] {
+            benchmark::DoNotOptimize(local->render({.xResolution = 600,
+                                                    .yResolution = 600,
+                                                    .x = pixels.x(),
+                                                    .y = pixels.y(),
+                                                    .width = pixels.width(),
+                                                    .height = pixels.height(),
+                                                    .gray = true}));
+        });
         state.ResumeTiming();
     }
     state.counters["in_process_ms"] = local_s / double(state.iterations()) * 1e3;
@@ -146,8 +153,12 @@ void tilesParallel(benchmark::State& state) {
         state.PauseTiming();
         local_s += secondsOf([&] {
             pool.parallelFor(bands, [&](std::size_t i) {
-                benchmark::DoNotOptimize(documents[i]->render(
-                    600, 600, QRect(0, int(i) * height, width, height), true, true, 0));
+                benchmark::DoNotOptimize(documents[i]->render({.xResolution = 600,
+                                                               .yResolution = 600,
+                                                               .y = int(i) * height,
+                                                               .width = width,
+                                                               .height = height,
+                                                               .gray = true}));
             });
         });
         state.ResumeTiming();

@@ -39,6 +39,10 @@ widget_free_top="core/document"
 # only its own and lower ones. Readers and helpers that several folders use
 # sit in the lowest of them. A library's tests may include any of its folders.
 folders=(
+  # The picture vocabulary that the program and its picture worker share
+  # sits below both; the worker program and the decoders' module it loads
+  # sit above what the program draws with.
+  "platform: pictures compute usb worker graphics codecs worker/program"
   "model: texts errors units parameters pictures descriptions connections columns"
   "core/document: job package runs application"
 )
@@ -75,7 +79,7 @@ inner=$(
     library=${entry%%:*}
     rank=0
     for folder in ${entry#*:}; do
-      printf '%s/%s %d\n' "$library" "$folder" "$rank"
+      printf '%s/%s %d %s\n' "$library" "$folder" "$rank" "$library"
       rank=$((rank + 1))
     done
   done
@@ -95,6 +99,7 @@ list_sources |
       for (i = 1; i <= n; i++) {
         split(rows[i], f, " ")
         innerRank[f[1]] = f[2]
+        innerLibrary[f[1]] = f[3]
       }
       n = split(qtHeaders, names, " ")
       for (i = 1; i <= n; i++) {
@@ -111,19 +116,19 @@ list_sources |
       }
       return best
     }
-    # The library folder by concern that holds path, or "".
-    function folderOf(path,    folder) {
+    # The longest library folder by concern that holds path, or "".
+    function folderOf(path,    best, folder) {
+      best = ""
       for (folder in innerRank) {
-        if (index(path, folder "/") == 1) {
-          return folder
+        if (index(path, folder "/") == 1 && length(folder) > length(best)) {
+          best = folder
         }
       }
-      return ""
+      return best
     }
-    # The library of a folder by concern: all but its last part.
+    # The library of a folder by concern.
     function libraryOf(folder) {
-      sub(/\/[^\/]+$/, "", folder)
-      return folder
+      return innerLibrary[folder]
     }
     {
       # file:line:text

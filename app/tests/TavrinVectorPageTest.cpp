@@ -164,9 +164,9 @@ QImage oneRendering(const QByteArray& pdf, const ambrel::OriginalImageDrawingOpt
     const double sy = options.imageSize_px.height / trim.height();
     // A quarter pixel inside the edges: the rendering rounds out to whole
     // pixels, and the page's edges lie on them but for rounding.
-    const QImage rendered =
-        page->render(trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy), 72.0 * sx,
-                     72.0 * sy, true, smoothed);
+    const QImage rendered = page->render(
+        trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy), 72.0 * sx, 72.0 * sy, true,
+        smoothed ? platform::PageEdges::smoothed : platform::PageEdges::sharp);
     EXPECT_EQ(rendered.size(), QSize(options.imageSize_px.width, options.imageSize_px.height));
     const QImage placed = tavrin_test::placedPicture(rendered, options.imageOrientation.rawValue(),
                                                      options.flipsImageHorizontal);

@@ -2,7 +2,7 @@
 
 #include "model/pictures/GraphicsExtensions.h"
 #include "platform/Log.h"
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <algorithm>
 

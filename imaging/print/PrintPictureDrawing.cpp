@@ -111,12 +111,12 @@ void PrintPictureDrawing::drawCopies(GraphicsContext& context, const PicturePlac
     ambrel::GraphicsExtensions::turnCanvasToColumns(context, double(canvasHeight));
     context.setAllowsAntialiasing(false);
     // A threshold at the middle gray makes an edge pixel black where the
-    // page covers more than half of it: a page rendered unsmoothed, each
+    // page covers more than half of it: a page rendered with sharp edges, each
     // pixel of the colour at its centre, keeps the edges within a pixel of
     // that and is about twice as quick. (Rendering at one bit would be
     // quicker still, but poppler dithers grays and colours there, which a
     // threshold does not.)
-    context.setRendersPagesUnsmoothed(rendersUnsmoothed(image, options.imageBitmapConversion));
+    context.setPageEdges(pageEdges(image, options.imageBitmapConversion));
     ambrel::GraphicsExtensions::performSavingGState(context, [&] {
         if (image.isVector()) {
             context.setShouldAntialias(false);
@@ -137,10 +137,12 @@ void PrintPictureDrawing::drawCopies(GraphicsContext& context, const PicturePlac
     context.sharePageRenderings(pages);
 }
 
-bool PrintPictureDrawing::rendersUnsmoothed(const ambrel::OriginalImage& image,
-                                            const ambrel::BlackConversion& conversion) {
+platform::PageEdges PrintPictureDrawing::pageEdges(const ambrel::OriginalImage& image,
+                                                   const ambrel::BlackConversion& conversion) {
     const auto threshold = conversion.thresholdOption();
-    return image.isVector() && threshold && threshold->threshold == 0.5;
+    return image.isVector() && threshold && threshold->threshold == 0.5
+               ? platform::PageEdges::sharp
+               : platform::PageEdges::smoothed;
 }
 
 BlackConversionPass::OutputConfiguration

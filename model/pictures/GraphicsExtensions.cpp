@@ -1,6 +1,6 @@
 #include "model/pictures/GraphicsExtensions.h"
 
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <cmath>
 #include <limits>

@@ -5,7 +5,7 @@
 #include "model/pictures/OriginalImageDrawingOptions.h"
 #include "model/pictures/OriginalSizeInfo.h"
 #include "model/units/Dpi.h"
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/PictureRefusal.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/errors/LocalizableError.h"
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/PictureRefusal.h"
 
 namespace ambrel {
 

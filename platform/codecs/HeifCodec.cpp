@@ -1,7 +1,7 @@
 #include "platform/codecs/HeifCodec.h"
 
 #include "platform/graphics/ImageFileCheck.h"
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <libheif/heif.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/graphics/PictureCodecs.h"
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/PictureCodecs.h"
+#include "platform/pictures/PictureRefusal.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PictureCodecs.h"
 
 namespace platform {
 

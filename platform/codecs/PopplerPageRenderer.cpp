@@ -49,7 +49,7 @@ constexpr char warmUpDocument[] =
 void PopplerPageRenderer::prepare() {
     const QByteArray document = QByteArray::fromRawData(warmUpDocument, sizeof(warmUpDocument) - 1);
     if (const auto page = load(document)) {
-        page->render(72, 72, QRect(0, 0, 24, 16), true, true, 0);
+        page->render({.width = 24, .height = 16, .gray = true});
     }
 }
 
@@ -96,18 +96,17 @@ int PopplerPageRenderer::rotation() const {
     return 0;
 }
 
-QImage PopplerPageRenderer::render(double xResolution, double yResolution, const QRect& pixels,
-                                   bool gray, bool smoothed, int quarterTurnsBack) const {
+QImage PopplerPageRenderer::render(const PageRenderRequest& request) const {
     poppler::page_renderer renderer;
-    if (smoothed) {
+    if (request.edges == PageEdges::smoothed) {
         renderer.set_render_hints(poppler::page_renderer::antialiasing |
                                   poppler::page_renderer::text_antialiasing);
     }
-    const auto format = gray ? poppler::image::format_gray8 : poppler::image::format_argb32;
+    const auto format = request.gray ? poppler::image::format_gray8 : poppler::image::format_argb32;
     renderer.set_image_format(format);
     const poppler::image rendered = renderer.render_page(
-        m_page.get(), xResolution, yResolution, pixels.x(), pixels.y(), pixels.width(),
-        pixels.height(), static_cast<poppler::rotation_enum>(quarterTurnsBack % 4));
+        m_page.get(), request.xResolution, request.yResolution, request.x, request.y, request.width,
+        request.height, static_cast<poppler::rotation_enum>(request.quarterTurnsBack & 3));
     // Rows are read in the layout that was asked for; anything else would be
     // misread.
     if (!rendered.is_valid() || rendered.format() != format) {
@@ -119,7 +118,7 @@ QImage PopplerPageRenderer::render(double xResolution, double yResolution, const
     return QImage(
         reinterpret_cast<const uchar*>(kept->const_data()), kept->width(), kept->height(),
         kept->bytes_per_row(),
-        gray ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied,
+        request.gray ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied,
         [](void* p) { delete static_cast<poppler::image*>(p); }, kept);
 }
 

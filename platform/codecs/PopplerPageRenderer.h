@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/PdfPageRenderer.h"
+#include "platform/pictures/PdfPageRenderer.h"
 
 #include <QByteArray>
 
@@ -28,8 +28,7 @@ public:
     QRectF cropBox() const override;
     QRectF trimBox() const override;
     int rotation() const override;
-    QImage render(double xResolution, double yResolution, const QRect& pixels, bool gray,
-                  bool smoothed, int quarterTurnsBack) const override;
+    QImage render(const PageRenderRequest& request) const override;
 
 private:
     PopplerPageRenderer() = default;

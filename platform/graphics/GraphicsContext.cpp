@@ -1,10 +1,10 @@
 #include "platform/graphics/GraphicsContext.h"
 
-#include "platform/graphics/ImageLimits.h"
 #include "platform/graphics/OrientedImageCache.h"
 #include "platform/graphics/PageRenderings.h"
 #include "platform/graphics/PlacementRecorder.h"
 #include "platform/graphics/TurnedPictureStrips.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <QtMath>
 

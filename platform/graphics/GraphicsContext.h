@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pictures/PageRenderRequest.h"
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -85,12 +86,12 @@ public:
     // Not part of the saved state: a context that disallows antialiasing
     // never antialiases, whatever the state says.
     void setAllowsAntialiasing(bool allowed);
-    // Not part of the saved state: vector pages are rendered without
-    // smoothing their edges, for a print whose conversion cuts every pixel
-    // at the middle gray, where an edge pixel goes to the side its centre
-    // lies on either way.
-    void setRendersPagesUnsmoothed(bool unsmoothed) { m_rendersPagesUnsmoothed = unsmoothed; }
-    bool rendersPagesUnsmoothed() const { return m_rendersPagesUnsmoothed; }
+    // Not part of the saved state: how vector pages' edges are rendered;
+    // sharp for a print whose conversion cuts every pixel at the middle
+    // gray, where an edge pixel goes to the side its centre lies on either
+    // way.
+    void setPageEdges(PageEdges edges) { m_pageEdges = edges; }
+    PageEdges pageEdges() const { return m_pageEdges; }
     void setInterpolationQuality(InterpolationQuality quality);
     InterpolationQuality interpolationQuality() const { return m_state.interpolation; }
     void setBlendMode(BlendMode mode);
@@ -165,7 +166,7 @@ private:
     State m_state;
     std::vector<State> m_savedStates;
     bool m_allowsAntialiasing = true;
-    bool m_rendersPagesUnsmoothed = false;
+    PageEdges m_pageEdges = PageEdges::smoothed;
     std::shared_ptr<OrientedImageCache> m_orientedImages;
     std::shared_ptr<PageRenderings> m_pageRenderings;
     PlacementRecorder* m_recorder = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/graphics/DecodedImage.h"
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/DecodedImage.h"
+#include "platform/pictures/PictureRefusal.h"
 
 #include <QByteArray>
 

@@ -4,8 +4,8 @@
 #include "platform/graphics/DecodingRows.h"
 #include "platform/graphics/HeifDecoder.h"
 #include "platform/graphics/ImageFileCheck.h"
-#include "platform/graphics/ImageLimits.h"
 #include "platform/graphics/JpegDecoder.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>

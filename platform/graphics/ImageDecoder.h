@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/graphics/DecodedImage.h"
-#include "platform/graphics/PictureRefusal.h"
 #include "platform/graphics/ScaledDecodedImage.h"
+#include "platform/pictures/DecodedImage.h"
+#include "platform/pictures/PictureRefusal.h"
 
 #include <QByteArray>
 #include <QImageIOHandler>

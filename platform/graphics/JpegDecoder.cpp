@@ -3,7 +3,7 @@
 #include "platform/AllocatorTuning.h"
 #include "platform/graphics/DecodingRows.h"
 #include "platform/graphics/ExifOrientation.h"
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <QColorSpace>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pictures/PageRenderRequest.h"
 #include <QImage>
 #include <QTransform>
 
@@ -33,14 +34,14 @@ public:
     static constexpr qint64 defaultByteBudget = 96ll * 1024 * 1024;
 
     // One rendering: a page (by address: a store is kept with its page) at
-    // resolutions, in colour or gray, smoothed or not, and turned and
+    // resolutions, in colour or gray, with its edges smoothed or not, and turned and
     // mirrored as the device lays it.
     struct Key {
         const void* page = nullptr;
         double xResolution = 0;
         double yResolution = 0;
         bool gray = true;
-        bool smoothed = true;
+        PageEdges edges = PageEdges::smoothed;
         QTransform orientation;
         bool operator==(const Key&) const = default;
     };

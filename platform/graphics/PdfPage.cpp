@@ -2,8 +2,8 @@
 
 #include "platform/Log.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/ImageLimits.h"
 #include "platform/graphics/PdfPageStrips.h"
+#include "platform/pictures/ImageLimits.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/WorkerDocument.h"
 
@@ -76,7 +76,7 @@ QTransform PdfPage::pageToPicture() const {
 }
 
 QImage PdfPage::render(const QRectF& pageRect, double xResolution, double yResolution, bool gray,
-                       bool smoothed) const {
+                       PageEdges edges) const {
     const double sx = xResolution / 72.0;
     const double sy = yResolution / 72.0;
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0) {
@@ -103,9 +103,15 @@ QImage PdfPage::render(const QRectF& pageRect, double xResolution, double yResol
         }
     }
     try {
-        return PictureWorkerClient::renderPage(*m_document, xResolution, yResolution,
-                                               QRect(int(left), int(top), int(width), int(height)),
-                                               gray, smoothed, unrotate);
+        return PictureWorkerClient::renderPage(*m_document, {.xResolution = xResolution,
+                                                             .yResolution = yResolution,
+                                                             .x = int(left),
+                                                             .y = int(top),
+                                                             .width = int(width),
+                                                             .height = int(height),
+                                                             .gray = gray,
+                                                             .edges = edges,
+                                                             .quarterTurnsBack = unrotate});
     } catch (const PictureWorkerError& error) {
         // Drawn again, the page would cost another worker the same way.
         if (error.isOwnFault()) {
@@ -134,7 +140,7 @@ void PdfPage::draw(GraphicsContext& context) const {
         return;
     }
     const QImage rendered =
-        render(visible, 72.0 * sx, 72.0 * sy, context.isGray(), !context.rendersPagesUnsmoothed());
+        render(visible, 72.0 * sx, 72.0 * sy, context.isGray(), context.pageEdges());
     if (rendered.isNull()) {
         Log::line(QStringLiteral("PdfPage: couldn't render the page at %1 x %2 dpi")
                       .arg(72.0 * sx)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/PageRenderRequest.h"
+#include "platform/pictures/PictureRefusal.h"
 #include "platform/worker/PictureWorkerError.h"
 
 #include <QByteArray>
@@ -53,8 +54,8 @@ public:
     QTransform pageToPicture() const;
 
     // Draws the picture into (0, 0, size()) of the context's user space;
-    // only the part inside the context's clip is rendered, unsmoothed where
-    // the context asks for it (GraphicsContext::setRendersPagesUnsmoothed).
+    // only the part inside the context's clip is rendered, with the edges the
+    // context asks for (GraphicsContext::setPageEdges).
     // A context that holds a store of page renderings
     // (GraphicsContext::sharePageRenderings) takes the page from the
     // rendering kept there, which other drawings of it share (PdfPageStrips).
@@ -64,13 +65,12 @@ public:
     // The page rendered at the resolutions (dots per inch along the page's
     // own x and y axes), cut to the rectangle given in the page's own space;
     // the image's first row is the rectangle's top edge. `gray` renders one
-    // gray byte per pixel instead of 32-bit colour; `smoothed` antialiases
-    // edges (without it, about twice as quick, each pixel takes the colour
-    // at its centre). Null when the size is beyond ImageLimits or the
-    // library draws nothing. Throws PictureWorkerError when the worker
-    // drawing it failed, or failed on this page before.
+    // gray byte per pixel instead of 32-bit colour. Null when the size is
+    // beyond ImageLimits or the library draws nothing. Throws
+    // PictureWorkerError when the worker drawing it failed, or failed on this
+    // page before.
     QImage render(const QRectF& pageRect, double xResolution, double yResolution, bool gray,
-                  bool smoothed = true) const;
+                  PageEdges edges = PageEdges::smoothed) const;
 
 private:
     PdfPage() = default;

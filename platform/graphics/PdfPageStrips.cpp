@@ -2,10 +2,10 @@
 
 #include "platform/Log.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/ImageLimits.h"
 #include "platform/graphics/OrientedImageCache.h"
 #include "platform/graphics/PageRenderings.h"
 #include "platform/graphics/PdfPage.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,10 +96,10 @@ bool PdfPageStrips::draw(const PdfPage& page, GraphicsContext& context, const QT
     const int endStrip = (endRow + grid.stripRows - 1) / grid.stripRows;
 
     const bool gray = context.isGray();
-    const bool smoothed = !context.rendersPagesUnsmoothed();
+    const PageEdges edges = context.pageEdges();
     const double xResolution = 72.0 * xScale;
     const double yResolution = 72.0 * yScale;
-    const PageRenderings::Key key{&page, xResolution, yResolution, gray, smoothed, *orientation};
+    const PageRenderings::Key key{&page, xResolution, yResolution, gray, edges, *orientation};
     const auto rowsOf = [&](int strip) {
         const int first = strip * grid.stripRows;
         return std::pair(first, std::min(grid.rows, first + grid.stripRows));
@@ -112,7 +112,7 @@ bool PdfPageStrips::draw(const PdfPage& page, GraphicsContext& context, const QT
             QPointF(crop.left() + 0.25 / xScale, crop.bottom() - (end - 0.25) / yScale),
             QPointF(crop.left() + (grid.columns - 0.25) / xScale,
                     crop.bottom() - (first + 0.25) / yScale));
-        const QImage rendered = page.render(rect, xResolution, yResolution, gray, smoothed);
+        const QImage rendered = page.render(rect, xResolution, yResolution, gray, edges);
         if (rendered.width() != grid.columns || rendered.height() != end - first) {
             Log::line(QStringLiteral("PdfPage: couldn't render rows %1 to %2 at %3 x %4 dpi")
                           .arg(first)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/DecodedImage.h"
+#include "platform/pictures/DecodedImage.h"
 
 #include <QSize>
 

@@ -1,5 +1,5 @@
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/ImageFileCheck.h"
-#include "platform/graphics/ImageLimits.h"
 #include "platform/graphics/JpegDecoder.h"
+#include "platform/pictures/ImageLimits.h"
 #include "platform/tests/support/AddressSpaceCap.h"
 #include "platform/tests/support/TestPictures.h"
 

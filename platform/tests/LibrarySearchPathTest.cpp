@@ -1,5 +1,5 @@
 #include "platform/ModuleLoader.h"
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PictureCodecs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,7 +13,8 @@ namespace {
 
 PageRenderings::Key keyOf(int page) {
     static const int pages[3] = {};
-    return {&pages[page], 600, 600, true, false, QTransform(0, 1, -1, 0, 0, 0)};
+    return {
+        &pages[page], 600, 600, true, platform::PageEdges::sharp, QTransform(0, 1, -1, 0, 0, 0)};
 }
 
 QImage stripOf(int i) {

@@ -45,7 +45,7 @@ QImage drawn(const PdfPage& page, double scale, bool mirror, int bands,
         auto context = GraphicsContext::makeBitmap(GraphicsContext::PixelFormat::gray8, width,
                                                    height, bitmap.bits());
         context->sharePageRenderings(renderings);
-        context->setRendersPagesUnsmoothed(true);
+        context->setPageEdges(platform::PageEdges::sharp);
         context->clipTo(QRectF(0, height - end, width, end - first));
         context->translateBy(3, 2);
         context->rotateBy(std::numbers::pi / 2);

@@ -2,7 +2,7 @@
 #include "platform/graphics/HeifDecoder.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/PdfPage.h"
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PictureCodecs.h"
 #include "platform/tests/support/ChildProcesses.h"
 #include "platform/tests/support/HostilePdfs.h"
 #include "platform/tests/support/PictureWorkerTestSettings.h"

@@ -1,7 +1,7 @@
 #include "platform/worker/PictureWorkerClient.h"
 
 #include "platform/Log.h"
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 #include "platform/worker/PictureWorker.h"
 #include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/PictureWorkerPool.h"
@@ -9,7 +9,6 @@
 #include "platform/worker/WorkerDocument.h"
 
 #include <cmath>
-#include <limits>
 
 namespace platform {
 
@@ -94,16 +93,13 @@ PictureWorkerClient::openPage(const WorkerDocument& document, PictureRefusal* wh
     return Page{*crop, *trim, answer.rotation};
 }
 
-QImage PictureWorkerClient::renderPage(const WorkerDocument& document, double xResolution,
-                                       double yResolution, const QRect& pixels, bool gray,
-                                       bool smoothed, int quarterTurnsBack) {
-    const qint64 depth = gray ? 1 : 4;
-    if (pixels.isEmpty() ||
-        qint64(pixels.width()) * pixels.height() > std::numeric_limits<qint64>::max() / depth) {
+QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
+                                       const PageRenderRequest& page) {
+    const qint64 depth = page.bytesPerPixel();
+    const std::uint64_t bytes = page.pixelBytes();
+    if (bytes == 0) {
         return {};
     }
-    const std::uint64_t bytes =
-        std::uint64_t(pixels.width()) * std::uint64_t(pixels.height()) * std::uint64_t(depth);
     auto memory = SharedMemory::create("lunvik-pixels", bytes);
     if (!memory) {
         return {};
@@ -124,18 +120,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document, double xR
             return {};
         }
     }
-    Protocol::Render request{{Protocol::Kind::render, 0},
-                             document.id(),
-                             xResolution,
-                             yResolution,
-                             pixels.x(),
-                             pixels.y(),
-                             pixels.width(),
-                             pixels.height(),
-                             gray ? 1u : 0u,
-                             smoothed ? 1u : 0u,
-                             std::uint32_t(quarterTurnsBack & 3),
-                             bytes};
+    Protocol::Render request{{Protocol::Kind::render, 0}, document.id(), page, bytes};
     const int fd = memory->fd();
     if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
                                               Limits::deadline(Limits::Request::render))) {
@@ -144,7 +129,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document, double xR
     if (answer.status != Protocol::Status::ok) {
         return {};
     }
-    const auto format = gray ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied;
+    const auto format = page.gray ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied;
     // The library may turn the rectangle it was asked for; its pixels are
     // packed rows that fit the memory given.
     if (answer.format != std::uint32_t(format) || answer.width < 1 || answer.height < 1 ||

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/graphics/DecodedImage.h"
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/DecodedImage.h"
+#include "platform/pictures/PictureRefusal.h"
 #include "platform/worker/PictureWorkerProtocol.h"
 
 #include <QByteArray>
@@ -33,12 +33,10 @@ public:
     // password or has no pages (why: noPicture), and for one whose worker
     // failed or could not be started (cannotBeDrawn).
     static std::optional<Page> openPage(const WorkerDocument& document, PictureRefusal* why);
-    // The pixels of the first page's crop box at the resolutions, as
-    // PdfPageRenderer::render makes them; null when the library drew
-    // nothing or there is no memory for the pixels. Throws
-    // PictureWorkerError when the worker failed.
-    static QImage renderPage(const WorkerDocument& document, double xResolution, double yResolution,
-                             const QRect& pixels, bool gray, bool smoothed, int quarterTurnsBack);
+    // The first page rendered as PdfPageRenderer::render makes it; null
+    // when the library drew nothing or there is no memory for the pixels.
+    // Throws PictureWorkerError when the worker failed.
+    static QImage renderPage(const WorkerDocument& document, const PageRenderRequest& page);
 
     // Whether libheif reads the bytes as a HEIF file it supports.
     static bool isSupportedHeif(const QByteArray& data);

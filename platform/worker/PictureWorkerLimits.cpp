@@ -1,7 +1,7 @@
 #include "platform/worker/PictureWorkerLimits.h"
 
 #include "platform/compute/ThreadPool.h"
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pictures/PageRenderRequest.h"
+
 #include <cstdint>
 
 namespace platform {
@@ -77,10 +79,7 @@ struct PictureWorkerProtocol {
     struct Render {
         Header header;
         std::uint64_t document;
-        double xResolution, yResolution;
-        // The pixels of the crop box rendered at the resolutions.
-        std::int32_t x, y, width, height;
-        std::uint32_t gray, smoothed, quarterTurnsBack;
+        PageRenderRequest page;
         std::uint64_t bufferBytes;
     };
 

@@ -8,7 +8,7 @@
 #include "model/pictures/OriginalImage.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PictureCodecs.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QFile>

@@ -211,13 +211,13 @@ void PreviewPassRenderer::makeTiles(const std::shared_ptr<PreviewRenderState>& s
         fullColor = pass->colorAbility == ambrel::ColorAbility::fullColor;
     }
     std::shared_ptr<platform::OrientedImageCache> orientedImages;
-    bool unsmoothed = false;
+    auto edges = platform::PageEdges::smoothed;
     if (geometry && image) {
         // The dots are drawn for the conversion in force: the view keeps
         // its geometry across a change of the conversion alone, and a vector
-        // page is drawn unsmoothed under a threshold at the middle gray.
+        // page is drawn with sharp edges under a threshold at the middle gray.
         geometry->options.imageBitmapConversion = conversion;
-        unsmoothed = quenta::PrintPictureDrawing::rendersUnsmoothed(*image, conversion);
+        edges = quenta::PrintPictureDrawing::pageEdges(*image, conversion);
         state->tileDots.keepOnly(image, *geometry);
         std::lock_guard guard(previewPassLock());
         if (state->orientedFrom != image || !state->orientedImages) {
@@ -254,7 +254,7 @@ void PreviewPassRenderer::makeTiles(const std::shared_ptr<PreviewRenderState>& s
         for (qsizetype i = 0; i < tiles.tileRects.size(); ++i) {
             const PreviewTileRenderer::Request request{std::as_const(tiles.tileRects).at(i),
                                                        tiles.viewSize, tiles.scale};
-            if (!state->tileDots.find({image, *geometry, request, unsmoothed})) {
+            if (!state->tileDots.find({image, *geometry, request, edges})) {
                 missing.push_back(std::size_t(i));
                 requests.push_back(request);
             }
@@ -281,7 +281,7 @@ void PreviewPassRenderer::makeTiles(const std::shared_ptr<PreviewRenderState>& s
         QImage tile;
         if (geometry && image) {
             const PreviewTileRenderer::Request request{frame, tiles.viewSize, tiles.scale};
-            const PreviewTileCache::Key key{image, *geometry, request, unsmoothed};
+            const PreviewTileCache::Key key{image, *geometry, request, edges};
             std::optional<PreviewTileRenderer::Dots> dots = std::move(drawnAhead[i]);
             if (dots) {
                 state->tileDots.insert(key, *dots);

@@ -3,6 +3,7 @@
 #include "core/canvas/preview/PreviewGeometry.h"
 #include "core/canvas/preview/PreviewTileRenderer.h"
 #include "model/pictures/OriginalImage.h"
+#include "platform/pictures/PageRenderRequest.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -25,9 +26,9 @@ public:
         ambrel::OriginalImage::Pointer image;
         PreviewGeometry geometry;
         PreviewTileRenderer::Request request;
-        // Drawn unsmoothed (a vector page under a threshold at the middle
-        // gray): the dots of the same tile differ along edges.
-        bool unsmoothed = false;
+        // A vector page's edges (sharp under a threshold at the middle
+        // gray): the dots of the same tile differ along them.
+        platform::PageEdges edges = platform::PageEdges::smoothed;
         bool operator==(const Key& other) const;
     };
 

@@ -4,7 +4,7 @@
 #include "core/document/package/PackageDecodeBound.h"
 #include "core/document/package/PackageFingerprint.h"
 #include "model/pictures/OriginalImage.h"
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/PictureRefusal.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -11,7 +11,7 @@
 #include "core/document/package/SettingsReadingError.h"
 #include "platform/ApplicationInfo.h"
 #include "platform/PropertyList.h"
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <algorithm>
 #include <cmath>

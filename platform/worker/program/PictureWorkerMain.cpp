@@ -5,7 +5,7 @@
 // a request; it ends when the program closes its end.
 
 #include "platform/ModuleLoader.h"
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PictureCodecs.h"
 #include "platform/worker/PictureWorkerProtocol.h"
 #include "platform/worker/WorkerChannel.h"
 #include "platform/worker/program/PictureWorkerSandbox.h"

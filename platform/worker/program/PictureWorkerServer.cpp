@@ -1,6 +1,6 @@
 #include "platform/worker/program/PictureWorkerServer.h"
 
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PictureCodecs.h"
 #include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/SharedMemory.h"
 #include "platform/worker/program/PictureWorkerSandbox.h"
@@ -194,9 +194,12 @@ void PictureWorkerServer::open(const Protocol::Open& request, std::vector<int>& 
         const auto pixelsAlong = [&](double points) {
             return int(std::clamp(std::ceil(points * dpi / 72.0), 1.0, trialSide));
         };
-        document.page->render(dpi, dpi,
-                              QRect(0, 0, pixelsAlong(crop.width()), pixelsAlong(crop.height())),
-                              true, false, 0);
+        document.page->render({.xResolution = dpi,
+                               .yResolution = dpi,
+                               .width = pixelsAlong(crop.width()),
+                               .height = pixelsAlong(crop.height()),
+                               .gray = true,
+                               .edges = PageEdges::sharp});
     }
     m_documents[request.document] = std::move(document);
     answer(opened);
@@ -205,10 +208,9 @@ void PictureWorkerServer::open(const Protocol::Open& request, std::vector<int>& 
 void PictureWorkerServer::render(const Protocol::Render& request, std::vector<int>& fds) {
     const auto found = m_documents.find(request.document);
     auto memory = SharedMemory::adopt(takeFirst(fds), std::size_t(request.bufferBytes));
-    const qint64 depth = request.gray != 0 ? 1 : 4;
-    if (found == m_documents.end() || !memory || request.width < 1 || request.height < 1 ||
-        std::uint64_t(request.width) * std::uint64_t(request.height) * std::uint64_t(depth) >
-            request.bufferBytes) {
+    const qint64 depth = request.page.bytesPerPixel();
+    const std::uint64_t bytes = request.page.pixelBytes();
+    if (found == m_documents.end() || !memory || bytes == 0 || bytes > request.bufferBytes) {
         answer(Protocol::Status::refused);
         return;
     }
@@ -222,10 +224,7 @@ void PictureWorkerServer::render(const Protocol::Render& request, std::vector<in
         return;
     }
     PictureWorkerTestFaults::act(PictureWorkerTestFaults::Stage::render, document.bytes);
-    QImage image = document.page->render(request.xResolution, request.yResolution,
-                                         QRect(request.x, request.y, request.width, request.height),
-                                         request.gray != 0, request.smoothed != 0,
-                                         int(request.quarterTurnsBack % 4));
+    QImage image = document.page->render(request.page);
     const qsizetype rowBytes = qsizetype(image.width()) * depth;
     if (image.isNull() || qint64(rowBytes) * image.height() > qint64(mapping->size()) ||
         image.depth() != depth * 8) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/PdfPageRenderer.h"
+#include "platform/pictures/PdfPageRenderer.h"
 #include "platform/worker/PictureWorkerProtocol.h"
 #include "platform/worker/SharedMapping.h"
 #include "platform/worker/WorkerChannel.h"

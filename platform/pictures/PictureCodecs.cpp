@@ -1,4 +1,4 @@
-#include "platform/graphics/PictureCodecs.h"
+#include "platform/pictures/PictureCodecs.h"
 
 namespace platform {
 

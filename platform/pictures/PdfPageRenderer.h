@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/pictures/PageRenderRequest.h"
+
 #include <QImage>
-#include <QRect>
 #include <QRectF>
 
 namespace platform {
@@ -19,12 +20,8 @@ public:
     // The page's own clockwise rotation in degrees: 0, 90, 180 or 270.
     virtual int rotation() const = 0;
 
-    // The pixels `pixels` of the crop box rendered at the resolutions (dots
-    // per inch), turned back by `quarterTurnsBack` clockwise quarter turns;
-    // one gray byte per pixel or premultiplied 32-bit colour. Null when
-    // rendering fails.
-    virtual QImage render(double xResolution, double yResolution, const QRect& pixels, bool gray,
-                          bool smoothed, int quarterTurnsBack) const = 0;
+    // The rendering the request describes; null when rendering fails.
+    virtual QImage render(const PageRenderRequest& request) const = 0;
 };
 
 } // namespace platform

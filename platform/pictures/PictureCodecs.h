@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/PictureRefusal.h"
+#include "platform/pictures/PictureRefusal.h"
 
 #include <QByteArray>
 #include <QImage>

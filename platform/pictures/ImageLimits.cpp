@@ -1,4 +1,4 @@
-#include "platform/graphics/ImageLimits.h"
+#include "platform/pictures/ImageLimits.h"
 
 #include <QImageReader>
 
