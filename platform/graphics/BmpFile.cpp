@@ -40,6 +40,14 @@ void put32(QByteArray& data, qsizetype at, quint32 value) {
 constexpr quint32 coreHeaderSize = 12;
 constexpr quint32 knownHeaderSizes[] = {40, 52, 56, 64, 108, 124};
 
+constexpr quint32 bitFields = 3;
+constexpr quint32 alphaBitFields = 6;
+// The first header that holds the four masks itself.
+constexpr quint32 version4HeaderSize = 108;
+// Where the masks are, in the header or after it.
+constexpr qsizetype masksAt = 14 + 40;
+constexpr qsizetype masksSize = 16;
+
 QImage readByQt(const QByteArray& bytes) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -86,6 +94,34 @@ std::optional<BmpFile> BmpFile::read(const QByteArray& data) {
     return file;
 }
 
+QByteArray BmpFile::withReadableCompression(const QByteArray& data) {
+    const auto file = read(data);
+    if (!file || file->m_compression != alphaBitFields) {
+        return data;
+    }
+    QByteArray readable = data;
+    if (file->m_headerSize >= version4HeaderSize) {
+        put32(readable, 30, bitFields);
+        return readable;
+    }
+    // A shorter header is followed by the masks it lacks: they move into a
+    // version 4 header, whose colour space fields stay zero.
+    const qsizetype masksEnd = masksAt + masksSize;
+    const qsizetype growth = 14 + version4HeaderSize - masksEnd;
+    if (file->m_headerSize > quint32(masksEnd - 14) || data.size() < masksEnd ||
+        file->m_pixelOffset < quint32(masksEnd)) {
+        return data;
+    }
+    readable = data.left(masksEnd);
+    readable.append(QByteArray(growth, '\0'));
+    readable.append(data.mid(masksEnd));
+    put32(readable, 2, quint32(readable.size()));
+    put32(readable, 10, file->m_pixelOffset + quint32(growth));
+    put32(readable, 14, version4HeaderSize);
+    put32(readable, 30, bitFields);
+    return readable;
+}
+
 int BmpFile::decodedBitsPerPixel() const {
     switch (m_bitCount) {
     case 1:
@@ -100,7 +136,7 @@ int BmpFile::decodedBitsPerPixel() const {
 
 bool BmpFile::hasFixedRows() const {
     // Uncompressed, or with bit fields (of the version 3 or 4 headers).
-    return m_compression == 0 || m_compression == 3 || m_compression == 6;
+    return m_compression == 0 || m_compression == bitFields || m_compression == alphaBitFields;
 }
 
 qint64 BmpFile::rowBytes() const {
@@ -109,8 +145,12 @@ qint64 BmpFile::rowBytes() const {
 
 qint64 BmpFile::headersEnd() const {
     const bool core = m_headerSize == coreHeaderSize;
-    // Bit fields after a version 3 header; later ones hold them.
-    const qint64 masks = m_compression == 3 && m_headerSize == 40 ? 12 : 0;
+    // Masks after a header too short to hold them; later ones hold them.
+    qint64 masks = 0;
+    if (m_compression == bitFields || m_compression == alphaBitFields) {
+        const qint64 wanted = m_compression == bitFields ? 12 : masksSize;
+        masks = std::max<qint64>(0, masksAt + wanted - 14 - qint64(m_headerSize));
+    }
     qint64 colours = 0;
     if (m_bitCount <= 8) {
         colours =

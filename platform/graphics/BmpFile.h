@@ -24,6 +24,10 @@ public:
     // Nothing for bytes whose headers are no BMP a reader can be trusted
     // with: too short, an unknown header size, no sides.
     static std::optional<BmpFile> read(const QByteArray& data);
+    // Qt's reader knows no alpha bit fields (compression 6), which say the
+    // same as bit fields in a version 4 header: the file so written, which
+    // it reads. Other files as they are.
+    static QByteArray withReadableCompression(const QByteArray& data);
 
     // The picture's sides, the height positive.
     QSize size() const { return QSize(int(m_width), int(m_height)); }

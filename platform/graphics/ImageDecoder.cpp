@@ -98,9 +98,10 @@ bool gifScreenIsBounded(const QByteArray& data, PictureRefusal* why) {
 std::unique_ptr<CheckedReader> openChecked(const QByteArray& data, const QByteArray& format,
                                            PictureRefusal* why) {
     refuse(why, PictureRefusal::noPicture);
-    const auto bmp = format == "bmp" ? BmpFile::read(data) : std::nullopt;
+    const QByteArray bytes = format == "bmp" ? BmpFile::withReadableCompression(data) : data;
+    const auto bmp = format == "bmp" ? BmpFile::read(bytes) : std::nullopt;
     // Qt's readers return truncated files as pictures with a blank part.
-    if ((format == "bmp" && !(bmp && bmp->isComplete(data))) ||
+    if ((format == "bmp" && !(bmp && bmp->isComplete(bytes))) ||
         (format == "png" && !ImageFileCheck::pngIsComplete(data)) ||
         (format == "gif" && !ImageFileCheck::gifIsComplete(data))) {
         return nullptr;
@@ -110,7 +111,7 @@ std::unique_ptr<CheckedReader> openChecked(const QByteArray& data, const QByteAr
     }
     ImageLimits::applyToImageReader();
     auto checked = std::make_unique<CheckedReader>();
-    checked->bytes = data;
+    checked->bytes = bytes;
     if (!checked->buffer.open(QIODevice::ReadOnly)) {
         return nullptr;
     }
@@ -248,7 +249,7 @@ std::optional<DecodedImage> decodeChecked(const QByteArray& data, const QByteArr
         return std::nullopt;
     }
     if (checked->bmp && !checked->bmp->fitsQtsReader()) {
-        return readBmpInStrips(*checked->bmp, *checked, data, why);
+        return readBmpInStrips(*checked->bmp, *checked, checked->bytes, why);
     }
     return read(*checked, why);
 }

@@ -207,3 +207,99 @@ TEST(BmpFile, aCodedBmpBeyondWhatQtsReaderReadsWholeIsTooLarge) {
     EXPECT_FALSE(ImageDecoder::decode(file, &why));
     EXPECT_EQ(why, PictureRefusal::tooLarge);
 }
+
+namespace {
+
+// A BMP with alpha bit fields (compression 6) as writers make it: 32 bits
+// of A, R, G and B, or 16 bits of 5-6-5; the masks after a 40-byte header
+// or inside a version 4 header.
+QByteArray alphaBitFieldsBmp(const QImage& picture, int bits, quint32 headerSize) {
+    const qint64 width = picture.width();
+    const qint64 height = picture.height();
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    const quint32 masks[4] = {bits == 32 ? 0x00FF0000u : 0xF800u,
+                              bits == 32 ? 0x0000FF00u : 0x07E0u,
+                              bits == 32 ? 0x000000FFu : 0x001Fu, bits == 32 ? 0xFF000000u : 0u};
+    const qint64 offset = 14 + std::max<qint64>(headerSize, 56);
+    QByteArray out;
+    auto put16 = [&out](quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto put32 = [&out, &put16](quint32 v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    out += "BM";
+    put32(quint32(offset + rowBytes * height));
+    put32(0);
+    put32(quint32(offset));
+    put32(headerSize);
+    put32(quint32(width));
+    put32(quint32(height));
+    put16(1);
+    put16(quint32(bits));
+    put32(6);
+    put32(quint32(rowBytes * height));
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    for (const quint32 mask : masks) {
+        put32(mask);
+    }
+    out.append(QByteArray(offset - out.size(), '\0'));
+    for (qint64 stored = height - 1; stored >= 0; --stored) {
+        const qsizetype rowStart = out.size();
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = picture.pixel(x, int(stored));
+            if (bits == 32) {
+                put32(c);
+            } else {
+                put16(quint32(qRed(c) >> 3) << 11 | quint32(qGreen(c) >> 2) << 5 | qBlue(c) >> 3);
+            }
+        }
+        out.append(QByteArray(rowBytes - (out.size() - rowStart), '\0'));
+    }
+    return out;
+}
+
+} // namespace
+
+// Alpha bit fields are read as the masks say, with either header, whole and
+// in strips; a file cut short is still refused.
+TEST(BmpFile, alphaBitFieldsAreReadAsTheirMasksSay) {
+    QImage picture(9, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            // Levels that 5-6-5 keeps as they are.
+            picture.setPixel(
+                x, y, qRgba(x * 24 + 8 * (y % 2), y * 48 + 4, 200 - x * 16, x == y ? 0x40 : 0xFF));
+        }
+    }
+    for (const int bits : {32, 16}) {
+        for (const quint32 headerSize : {40u, 108u, 124u}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, header of " << headerSize);
+            const QByteArray file = alphaBitFieldsBmp(picture, bits, headerSize);
+            EXPECT_TRUE(ImageDecoder::bmpIsComplete(file));
+            PictureRefusal why = PictureRefusal::tooLarge;
+            const auto decoded = ImageDecoder::decode(file, &why);
+            ASSERT_TRUE(decoded) << int(why);
+            ASSERT_EQ(decoded->image.size(), picture.size());
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb expected = picture.pixel(x, y);
+                    const QRgb got = decoded->image.pixel(x, y);
+                    ASSERT_EQ(qRed(got) >> 3, qRed(expected) >> 3) << x << ", " << y;
+                    ASSERT_EQ(qGreen(got) >> 2, qGreen(expected) >> 2) << x << ", " << y;
+                    ASSERT_EQ(qBlue(got) >> 3, qBlue(expected) >> 3) << x << ", " << y;
+                    ASSERT_EQ(qAlpha(got), bits == 32 ? qAlpha(expected) : 0xFF) << x << ", " << y;
+                }
+            }
+            const QByteArray readable = BmpFile::withReadableCompression(file);
+            const auto bmp = BmpFile::read(readable);
+            ASSERT_TRUE(bmp);
+            const auto strips = bmp->readInStrips(readable, 9 * 2);
+            ASSERT_TRUE(strips);
+            expectSamePicture(*strips, decoded->image);
+            EXPECT_FALSE(ImageDecoder::decode(file.left(file.size() - 1)));
+        }
+    }
+}
