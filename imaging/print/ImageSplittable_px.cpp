@@ -4,13 +4,26 @@
 #include "imaging/print/SplittingConnection.h"
 #include "model/errors/ConnectionError.h"
 #include "platform/Progress.h"
-
-#include <QThreadPool>
+#include "platform/WorkQueue.h"
 
 #include <chrono>
 #include <thread>
 
 namespace quenta {
+
+namespace {
+
+// A splitting may wait for picture workers drawing the page. Qt's global
+// pool is where the main thread's own image scaling and conversion wait for
+// their parts, so the splittings run here instead, never there.
+struct SequenceSplittingQueueDescription {
+    static platform::WorkQueue::Options options() {
+        return {.name = QStringLiteral("sequence splitting"), .maxThreadCount = 4};
+    }
+};
+using SequenceSplittingQueue = platform::SharedWorkQueue<SequenceSplittingQueueDescription>;
+
+} // namespace
 
 ImageSplittable_px::~ImageSplittable_px() = default;
 
@@ -39,7 +52,7 @@ void ImageSplittable_px::getSplittedSequenceAreas_mm(const ambrel::PrintTask& ta
                                                      std::shared_ptr<platform::Progress> progress,
                                                      SequenceAreasHandler handler) {
     const ambrel::Dpi dpi = SplittingConnection::deviceDescriptor(this).dpi();
-    QThreadPool::globalInstance()->start([this, task, isRapidlyRepeated, progress, handler, dpi] {
+    SequenceSplittingQueue::run([this, task, isRapidlyRepeated, progress, handler, dpi] {
         if (isRapidlyRepeated) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             if (progress && progress->isCancelled()) {

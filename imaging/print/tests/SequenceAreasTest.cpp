@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 using quenta::ImageSplittable_px;
@@ -27,6 +30,37 @@ public:
         return ImageSplittable_px::generateBitmaps_px(task, progress, isDebugMode);
     }
     std::atomic<int> splits{0};
+};
+
+// Its splittings wait until released, as one waiting for a picture worker
+// that draws the page does.
+class WaitingConnection : public SplittingConnection {
+public:
+    using SplittingConnection::SplittingConnection;
+
+    QList<XYBitmapInfo_px> generateBitmaps_px(const ambrel::PrintTask&,
+                                              const std::shared_ptr<platform::Progress>&,
+                                              bool) override {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return {};
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool waitFor(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return waiting >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
 };
 
 // Waits for the one answer of a run.
@@ -101,6 +135,37 @@ TEST(SequenceAreas, answersInTheBackgroundOncePerRequest) {
     progress->cancel();
     EXPECT_FALSE(cancelled.wait());
     EXPECT_EQ(connection.splits, before);
+}
+
+// Splittings that wait for the page's drawing hold none of Qt's global pool,
+// which the main thread's own scaling of a large image waits on.
+TEST(SequenceAreas, splittingsThatWaitLeaveQtsGlobalPoolFree) {
+    const auto device = splittest::model(25.4, 100, 200, 100, QStringLiteral("{}"));
+    WaitingConnection connection(device, ambrel::TransportType::usb);
+    const QImage image = splittest::picture(100, 20, {QRect(0, 0, 10, 20)});
+    const auto options = splittest::optionsFor(image);
+    const int count = 2 * QThreadPool::globalInstance()->maxThreadCount();
+    std::vector<std::unique_ptr<Answer>> answers;
+    for (int i = 0; i < count; ++i) {
+        answers.push_back(std::make_unique<Answer>());
+        connection.getSplittedSequenceAreas_mm(splittest::task(device, image, options), false,
+                                               nullptr, std::ref(*answers.back()));
+    }
+    ASSERT_TRUE(connection.waitFor(1));
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+    // Scaled in parts on the global pool, from a thread outside it.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    auto scaled = std::async(std::launch::async, [&] {
+        return large.scaled(1000, 750, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+    EXPECT_EQ(scaled.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    connection.release();
+    EXPECT_EQ(scaled.get().size(), QSize(1000, 750));
+    for (const auto& answer : answers) {
+        answer->wait();
+    }
 }
 
 } // namespace
