@@ -183,8 +183,8 @@ void BM_VectorPrintToLastByte_Threshold(benchmark::State& state) {
     print(state, ambrel::BlackConversion::threshold());
 }
 
-// A threshold off the middle gray (so the page is rendered smoothed) with
-// black widened by two levels: the widening reads the rows around each dot.
+// A threshold off the middle gray with black widened by two levels: the
+// widening reads the rows around each dot.
 void BM_VectorPrintToLastByte_WidenedThreshold(benchmark::State& state) {
     print(state, ambrel::BlackConversion::threshold({0.6, 2}));
 }

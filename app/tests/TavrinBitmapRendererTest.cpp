@@ -6,6 +6,7 @@
 #include "model/errors/ConnectionError.h"
 #include "model/units/JsonReader.h"
 #include "platform/Progress.h"
+#include "platform/graphics/PdfPage.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QFile>
@@ -374,13 +375,15 @@ QByteArray logoPage() {
 
 // A vector page rendered band by band, each band only the part of the page
 // its rows show, gives the page rendered in one piece, pixel for pixel,
-// turned, mirrored, repeated and cut by the edges: smoothed for any
-// conversion but a threshold at the middle gray, unsmoothed for that.
+// turned, mirrored, repeated and cut by the edges, unsmoothed under every
+// conversion.
 TEST(TavrinBitmapRenderer, aVectorPageInBandsGivesThePixelsOfOneRendering) {
     const auto page = OriginalImage::fromData(logoPage(), QUrl::fromLocalFile("/p/logo.pdf"));
     ASSERT_TRUE(page && page->isVector());
     const TavrinBitmapRenderer::Device printer{ambrel::Dpi(300), {}};
-    for (const double threshold : {0.6, 0.5}) {
+    for (const auto& conversion :
+         {ambrel::BlackConversion::threshold({0.6, 0}),
+          ambrel::BlackConversion::threshold({0.5, 0}), ambrel::BlackConversion::halftone()}) {
         for (const auto orientation :
              {ImageRotation::none, ImageRotation::r90, ImageRotation::r270}) {
             for (const bool mirror : {false, true}) {
@@ -391,11 +394,11 @@ TEST(TavrinBitmapRenderer, aVectorPageInBandsGivesThePixelsOfOneRendering) {
                 options.imageRepeatXCount = 2;
                 options.imageRepeatXMargin_mm = 3.3;
                 options.imageOffset_mm = {-7.7, 4.1};
-                options.imageBitmapConversion = ambrel::BlackConversion::threshold({threshold, 0});
+                options.imageBitmapConversion = conversion;
                 const auto source = ImageSource::originalImage(page, options);
                 const auto whole =
                     TavrinBitmapRenderer::renderGray(printer, {90, 60}, source, nullptr, 1);
-                // Grays other than the page's own half gray come from
+                // Grays other than the page's own half gray would come from
                 // smoothed edges.
                 int edgeGrays = 0;
                 int black = 0;
@@ -406,18 +409,15 @@ TEST(TavrinBitmapRenderer, aVectorPageInBandsGivesThePixelsOfOneRendering) {
                     }));
                     black += int(std::count(row, row + whole.bitmap.width(), uchar(0)));
                 }
-                EXPECT_GT(black, 1000);
-                if (threshold == 0.5) {
-                    EXPECT_EQ(edgeGrays, 0) << "rendered unsmoothed";
-                } else {
-                    EXPECT_GT(edgeGrays, 100) << "the page's edges are smoothed";
-                }
+                const std::string what =
+                    std::string(conversion.halftoneOption() ? "halftone " : "threshold ") +
+                    std::to_string(orientation.rawValue()) + " " + std::to_string(mirror);
+                EXPECT_GT(black, 1000) << what;
+                EXPECT_EQ(edgeGrays, 0) << what << ": rendered unsmoothed";
                 for (const int bands : {2, 7, 64}) {
                     const auto banded =
                         TavrinBitmapRenderer::renderGray(printer, {90, 60}, source, nullptr, bands);
-                    EXPECT_TRUE(sameBytes(whole.bitmap, banded.bitmap))
-                        << threshold << " " << orientation.rawValue() << " " << mirror << " "
-                        << bands;
+                    EXPECT_TRUE(sameBytes(whole.bitmap, banded.bitmap)) << what << " " << bands;
                 }
             }
         }
@@ -428,8 +428,10 @@ TEST(TavrinBitmapRenderer, aVectorPageInBandsGivesThePixelsOfOneRendering) {
 // drawn: the bytes are those of the page drawn whole and converted in one
 // pass, for thresholds at and off the middle gray, black widened and
 // thinned, and the halftone screen, with band edges that cut through the
-// page's shapes. A threshold alone, and a picture drawn once for the whole
-// bitmap, still leave their conversion to the packing.
+// page's shapes. Every conversion starts from the gray a threshold at the
+// middle gray prints from: one rendering of the page serves them all. A
+// threshold alone, and a picture drawn once for the whole bitmap, still
+// leave their conversion to the packing.
 TEST(TavrinBitmapRenderer, aVectorPageConvertedBandByBandGivesTheBytesOfOnePass) {
     const auto page = OriginalImage::fromData(logoPage(), QUrl::fromLocalFile("/p/logo.pdf"));
     ASSERT_TRUE(page && page->isVector());
@@ -456,6 +458,13 @@ TEST(TavrinBitmapRenderer, aVectorPageConvertedBandByBandGivesTheBytesOfOnePass)
             // Drawn whole, then converted in one pass.
             auto whole = TavrinBitmapRenderer::renderGray(printer, canvas, source, nullptr, 1);
             ASSERT_TRUE(whole.pendingConversion);
+            options.imageBitmapConversion = ambrel::BlackConversion::threshold({0.5, 0});
+            EXPECT_TRUE(
+                sameBytes(whole.bitmap, TavrinBitmapRenderer::renderGray(
+                                            printer, canvas,
+                                            ImageSource::originalImage(page, options), nullptr, 1)
+                                            .bitmap))
+                << orientation.rawValue() << ": the gray a threshold prints from";
             quenta::BlackConversionPass::apply(whole.pendingConversion->conversion,
                                                whole.bitmap.bits(),
                                                {whole.bitmap.width(), whole.bitmap.height()},
@@ -500,29 +509,46 @@ TEST(TavrinBitmapRenderer, aVectorPageConvertedBandByBandGivesTheBytesOfOnePass)
     EXPECT_TRUE(raster.pendingConversion);
 }
 
-// Rendered unsmoothed for a threshold at the middle gray, a vector page
-// prints as its smoothed rendering cut at that gray would, but for pixels
-// along its edges: every pixel that differs touches a pixel of the other
-// colour in the smoothed print, and they are few.
+// A vector page prints unsmoothed, as its smoothed rendering cut at the
+// middle gray would print but for pixels along its edges: every pixel that
+// differs touches a pixel of the other colour in the smoothed cut, and they
+// are few.
 TEST(TavrinBitmapRenderer, anUnsmoothedVectorPageDiffersFromTheSmoothedOneOnlyAlongEdges) {
-    const auto page = OriginalImage::fromData(logoPage(), QUrl::fromLocalFile("/p/logo.pdf"));
+    // The logo on a page of whole pixels at 600 dpi, with no box inside it.
+    const QByteArray logo = testpictures::pdf(
+        {QRectF(0, 0, 144, 96), QRectF(0, 0, 144, 96), 0,
+         "0 0 0 rg 40 50 m 40 72 58 90 80 90 c 102 90 120 72 120 50 c 120 28 102 10 80 10 c "
+         "58 10 40 28 40 50 c f 0.5 g 10 10 m 60 10 l 35 80 l h f 0 G 0.3 w 8 92 m 140 12 l S "
+         "1 g 70 40 20 20 re f"});
+    const auto page = OriginalImage::fromData(logo, QUrl::fromLocalFile("/p/logo.pdf"));
     ASSERT_TRUE(page);
     const TavrinBitmapRenderer::Device printer{ambrel::Dpi(600), {}};
     ambrel::OriginalImageDrawingOptions options;
-    options.imageSize_px = page->size_px(printer.dpi);
-    options.imageOffset_mm = {3.1, -2.3};
+    options.imageSize_px = {1200, 800};
+    options.imageOffsetBase = ambrel::OffsetBase::topLeft;
     options.imageBitmapConversion = ambrel::BlackConversion::threshold({0.5, 0});
-    const QImage unsmoothed =
-        TavrinBitmapRenderer::render(printer, {70, 45}, ImageSource::originalImage(page, options),
-                                     nullptr)
-            .bitmap;
-    // Just above the middle: the smoothed rendering, cut where it was before.
-    options.imageBitmapConversion = ambrel::BlackConversion::threshold({0.5000001, 0});
-    const QImage smoothed =
-        TavrinBitmapRenderer::render(printer, {70, 45}, ImageSource::originalImage(page, options),
-                                     nullptr)
-            .bitmap;
-    ASSERT_EQ(unsmoothed.size(), smoothed.size());
+    const QImage printed =
+        canvasView(TavrinBitmapRenderer::render(printer, {70, 45},
+                                                ImageSource::originalImage(page, options), nullptr)
+                       .bitmap);
+    // The page's own smoothed rendering at the print's size, laid on the
+    // canvas where the print lays it and cut at the middle gray.
+    const auto pdf = platform::PdfPage::firstPage(logo);
+    ASSERT_TRUE(pdf);
+    const QRectF trim = pdf->trimBox();
+    const double sx = options.imageSize_px.width / trim.width();
+    const double sy = options.imageSize_px.height / trim.height();
+    const QImage rendered = pdf->render(trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy),
+                                        72.0 * sx, 72.0 * sy, true, platform::PageEdges::smoothed);
+    ASSERT_EQ(rendered.size(), QSize(options.imageSize_px.width, options.imageSize_px.height));
+    QImage smoothed =
+        tavrin_test::grayCanvas(printed.width(), printed.height(), rendered, {{0, 0}});
+    for (int y = 0; y < smoothed.height(); ++y) {
+        uchar* row = smoothed.scanLine(y);
+        std::transform(row, row + smoothed.width(), row,
+                       [](uchar v) { return v < 128 ? uchar(0) : uchar(255); });
+    }
+    ASSERT_EQ(printed.size(), smoothed.size());
     int differing = 0;
     int black = 0;
     int inside = 0;
@@ -530,7 +556,7 @@ TEST(TavrinBitmapRenderer, anUnsmoothedVectorPageDiffersFromTheSmoothedOneOnlyAl
         for (int x = 0; x < smoothed.width(); ++x) {
             const uchar v = smoothed.constScanLine(y)[x];
             black += v == 0;
-            if (unsmoothed.constScanLine(y)[x] == v) {
+            if (printed.constScanLine(y)[x] == v) {
                 continue;
             }
             ++differing;
@@ -547,6 +573,7 @@ TEST(TavrinBitmapRenderer, anUnsmoothedVectorPageDiffersFromTheSmoothedOneOnlyAl
         }
     }
     EXPECT_GT(black, 10000);
+    EXPECT_GT(differing, 0) << "the print is not the smoothed rendering";
     EXPECT_EQ(inside, 0);
     EXPECT_LT(differing, black / 10);
     std::cout << differing << " of " << black << " black pixels differ\n";

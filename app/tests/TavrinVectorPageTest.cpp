@@ -153,20 +153,20 @@ QString differences(const QImage& a, const QImage& b) {
     return QStringLiteral("%1 pixels differ, on rows%2").arg(count).arg(rows);
 }
 
-// The page rendered whole in one pass of the PDF library at the placement's
-// size, laid on a white canvas turned and mirrored as placed, its corner at
-// the given canvas pixel.
+// The page rendered whole and unsmoothed in one pass of the PDF library at
+// the placement's size, laid on a white canvas turned and mirrored as placed,
+// its corner at the given canvas pixel.
 QImage oneRendering(const QByteArray& pdf, const ambrel::OriginalImageDrawingOptions& options,
-                    QPoint corner, QSize canvas, bool smoothed) {
+                    QPoint corner, QSize canvas) {
     const auto page = platform::PdfPage::firstPage(pdf);
     const QRectF trim = page->trimBox();
     const double sx = options.imageSize_px.width / trim.width();
     const double sy = options.imageSize_px.height / trim.height();
     // A quarter pixel inside the edges: the rendering rounds out to whole
     // pixels, and the page's edges lie on them but for rounding.
-    const QImage rendered = page->render(
-        trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy), 72.0 * sx, 72.0 * sy, true,
-        smoothed ? platform::PageEdges::smoothed : platform::PageEdges::sharp);
+    const QImage rendered =
+        page->render(trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy), 72.0 * sx,
+                     72.0 * sy, true, platform::PageEdges::sharp);
     EXPECT_EQ(rendered.size(), QSize(options.imageSize_px.width, options.imageSize_px.height));
     const QImage placed = tavrin_test::placedPicture(rendered, options.imageOrientation.rawValue(),
                                                      options.flipsImageHorizontal);
@@ -189,37 +189,39 @@ const Placement placements[] = {
 } // namespace
 
 // Every band of a print is the page as one rendering of it gives it, bit for
-// bit, for text, hairlines, patterns and pictures, smoothed and not (a
-// threshold at the middle gray renders unsmoothed, and glyphs there are
-// where the PDF library misplaces them when a rendering's edge cuts them),
-// whether the bands cut across the page's lines or along them. Each print
-// here is of a picture of its own, which renders the page afresh.
+// bit, for text, hairlines, patterns and pictures, under every conversion
+// (each renders the page unsmoothed, and glyphs there are where the PDF
+// library misplaces them when a rendering's edge cuts them), whether the
+// bands cut across the page's lines or along them. Each print here is of a
+// picture of its own, which renders the page afresh.
 TEST(TavrinVectorPage, everyBandPrintsWhatOneRenderingOfThePageGives) {
     for (const Kind kind : {Kind::text, Kind::hairlines, Kind::patterns, Kind::pictures}) {
         const QByteArray pdf = pagePdf(kind);
         const auto picture = OriginalImage::fromData(pdf, QUrl::fromLocalFile("/p/page.pdf"));
         ASSERT_TRUE(picture && picture->isVector()) << nameOf(kind);
         for (const Placement& p : placements) {
-            for (const double threshold : {0.5, 0.6}) {
+            for (const auto& conversion : {ambrel::BlackConversion::threshold({0.5, 0}),
+                                           ambrel::BlackConversion::threshold({0.6, 2}),
+                                           ambrel::BlackConversion::halftone()}) {
                 ambrel::OriginalImageDrawingOptions options;
                 options.imageSize_px = picture->size_px(printer.dpi);
                 options.imageOrientation = p.orientation;
                 options.flipsImageHorizontal = p.mirror;
                 options.imageOffsetBase = ambrel::OffsetBase::topLeft;
                 options.imageOffset_mm = p.offset;
-                options.imageBitmapConversion = ambrel::BlackConversion::threshold({threshold, 0});
+                options.imageBitmapConversion = conversion;
                 const auto source = ImageSource::originalImage(picture, options);
                 const QImage whole =
                     TavrinBitmapRenderer::renderGray(printer, a5, source, nullptr, 1).bitmap;
                 const std::string what = std::string(nameOf(kind)) + " " +
-                                         std::to_string(p.orientation.rawValue()) + " " +
-                                         std::to_string(threshold);
+                                         std::to_string(p.orientation.rawValue()) +
+                                         (conversion.halftoneOption() ? " halftone" : " threshold");
                 const auto placed = lunvik::TavrinPicturePlacement::compute(
                     lunvik::TavrinPicturePlacement::inputFor(
                         options, {whole.height(), whole.width()}, printer.dpi));
                 const QImage reference =
                     oneRendering(pdf, options, QPoint(int(placed.x), int(placed.y)),
-                                 QSize(whole.height(), whole.width()), threshold != 0.5);
+                                 QSize(whole.height(), whole.width()));
                 const QImage canvas = canvasView(whole);
                 EXPECT_TRUE(sameBytes(canvas, reference))
                     << what << ": " << differences(canvas, reference).toStdString();

@@ -7,6 +7,7 @@
 #include "platform/graphics/GrayPageWriter.h"
 #include "platform/graphics/OrientedImageCache.h"
 #include "platform/graphics/PlacementRecorder.h"
+#include "platform/pictures/PageRenderRequest.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,13 +111,14 @@ void PrintPictureDrawing::drawCopies(GraphicsContext& context, const PicturePlac
     context.sharePageRenderings(image.pageRenderings());
     ambrel::GraphicsExtensions::turnCanvasToColumns(context, double(canvasHeight));
     context.setAllowsAntialiasing(false);
-    // A threshold at the middle gray makes an edge pixel black where the
-    // page covers more than half of it: a page rendered with sharp edges, each
-    // pixel of the colour at its centre, keeps the edges within a pixel of
-    // that and is about twice as quick. (Rendering at one bit would be
-    // quicker still, but poppler dithers grays and colours there, which a
-    // threshold does not.)
-    context.setPageEdges(pageEdges(image, options.imageBitmapConversion));
+    // The print smooths nothing: a vector page is rendered with sharp edges,
+    // each pixel of the colour at its centre, about twice as quick as
+    // smoothed. Every conversion then reads the page's own colours, so the
+    // threshold, the widening and the screen all start from the one rendering
+    // a print and its preview share. (Rendering at one bit would be quicker
+    // still, but poppler dithers grays and colours there, which a threshold
+    // does not.)
+    context.setPageEdges(platform::PageEdges::sharp);
     ambrel::GraphicsExtensions::performSavingGState(context, [&] {
         if (image.isVector()) {
             context.setShouldAntialias(false);
@@ -135,14 +137,6 @@ void PrintPictureDrawing::drawCopies(GraphicsContext& context, const PicturePlac
     });
     context.restoreGState();
     context.sharePageRenderings(pages);
-}
-
-platform::PageEdges PrintPictureDrawing::pageEdges(const ambrel::OriginalImage& image,
-                                                   const ambrel::BlackConversion& conversion) {
-    const auto threshold = conversion.thresholdOption();
-    return image.isVector() && threshold && threshold->threshold == 0.5
-               ? platform::PageEdges::sharp
-               : platform::PageEdges::smoothed;
 }
 
 BlackConversionPass::OutputConfiguration

@@ -7,7 +7,6 @@
 #include "model/pictures/OriginalImageDrawingOptions.h"
 #include "model/units/Dpi.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/pictures/PageRenderRequest.h"
 
 #include <QImage>
 
@@ -45,21 +44,16 @@ public:
 
     // Draws the copies across x down of the placed picture into a context
     // over the bitmap of a canvas canvasHeight dots high. A cancelled
-    // progress stops between copies. A vector page under a threshold at the
-    // middle gray is rendered with sharp edges; its pixels come from the page's
-    // own rendering for the bitmap (OriginalImage::pageRenderings), which
-    // the bands of one drawing, its copies and later drawings of the same
-    // placement share.
+    // progress stops between copies. A vector page is rendered with sharp
+    // edges under every conversion; its pixels come from the page's own
+    // rendering for the bitmap (OriginalImage::pageRenderings), which the
+    // bands of one drawing, its copies, later drawings of the same placement
+    // and drawings for another conversion share.
     static void drawCopies(platform::GraphicsContext& context, const PicturePlacement& placement,
                            const ambrel::OriginalImage& image,
                            const ambrel::OriginalImageDrawingOptions& options, qint64 canvasHeight,
                            PicturePlacement::CopyRange across, PicturePlacement::CopyRange down,
                            const std::shared_ptr<platform::Progress>& progress = {});
-
-    // The edges drawCopies renders a vector page with under the conversion:
-    // sharp under a threshold at the middle gray.
-    static platform::PageEdges pageEdges(const ambrel::OriginalImage& image,
-                                         const ambrel::BlackConversion& conversion);
 
     // Whether a drawing of the picture may be recorded and written by our
     // own scaling (a vector page is copied from its rendering instead).

@@ -2,7 +2,6 @@
 
 #include "core/canvas/preview/PreviewImageRules.h"
 #include "core/canvas/preview/PreviewTileRenderer.h"
-#include "imaging/print/PrintPictureDrawing.h"
 #include "platform/compute/Device.h"
 #include "platform/compute/ForegroundWork.h"
 #include "platform/graphics/OrientedImageCache.h"
@@ -211,13 +210,11 @@ void PreviewPassRenderer::makeTiles(const std::shared_ptr<PreviewRenderState>& s
         fullColor = pass->colorAbility == ambrel::ColorAbility::fullColor;
     }
     std::shared_ptr<platform::OrientedImageCache> orientedImages;
-    auto edges = platform::PageEdges::smoothed;
     if (geometry && image) {
         // The dots are drawn for the conversion in force: the view keeps
-        // its geometry across a change of the conversion alone, and a vector
-        // page is drawn with sharp edges under a threshold at the middle gray.
+        // its geometry across a change of the conversion alone. They are the
+        // same under every conversion, so kept dots are converted again.
         geometry->options.imageBitmapConversion = conversion;
-        edges = quenta::PrintPictureDrawing::pageEdges(*image, conversion);
         state->tileDots.keepOnly(image, *geometry);
         std::lock_guard guard(previewPassLock());
         if (state->orientedFrom != image || !state->orientedImages) {
@@ -254,7 +251,7 @@ void PreviewPassRenderer::makeTiles(const std::shared_ptr<PreviewRenderState>& s
         for (qsizetype i = 0; i < tiles.tileRects.size(); ++i) {
             const PreviewTileRenderer::Request request{std::as_const(tiles.tileRects).at(i),
                                                        tiles.viewSize, tiles.scale};
-            if (!state->tileDots.find({image, *geometry, request, edges})) {
+            if (!state->tileDots.find({image, *geometry, request})) {
                 missing.push_back(std::size_t(i));
                 requests.push_back(request);
             }
@@ -281,7 +278,7 @@ void PreviewPassRenderer::makeTiles(const std::shared_ptr<PreviewRenderState>& s
         QImage tile;
         if (geometry && image) {
             const PreviewTileRenderer::Request request{frame, tiles.viewSize, tiles.scale};
-            const PreviewTileCache::Key key{image, *geometry, request, edges};
+            const PreviewTileCache::Key key{image, *geometry, request};
             std::optional<PreviewTileRenderer::Dots> dots = std::move(drawnAhead[i]);
             if (dots) {
                 state->tileDots.insert(key, *dots);

@@ -3,7 +3,6 @@
 #include "core/canvas/preview/PreviewGeometry.h"
 #include "core/canvas/preview/PreviewTileRenderer.h"
 #include "model/pictures/OriginalImage.h"
-#include "platform/pictures/PageRenderRequest.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -26,9 +25,6 @@ public:
         ambrel::OriginalImage::Pointer image;
         PreviewGeometry geometry;
         PreviewTileRenderer::Request request;
-        // A vector page's edges (sharp under a threshold at the middle
-        // gray): the dots of the same tile differ along them.
-        platform::PageEdges edges = platform::PageEdges::smoothed;
         bool operator==(const Key& other) const;
     };
 

@@ -67,11 +67,10 @@ bool sameTile(const QImage& a, const QImage& b) {
 
 } // namespace
 
-// A vector page is drawn unsmoothed under a threshold at the middle gray and
-// smoothed under any other. The view keeps its geometry when only the
-// threshold changes: its tiles are still those of the threshold in force,
-// both ways, whatever dots the passes before kept.
-TEST(PreviewPassRenderer, aVectorPageTileFollowsTheSmoothingOfTheThresholdInForce) {
+// The view keeps its geometry when only the threshold changes: a vector
+// page's tiles are still those of the threshold in force, both ways, whatever
+// dots the passes before kept (the page's half gray falls on either side).
+TEST(PreviewPassRenderer, aVectorPageTileFollowsTheThresholdInForce) {
     const auto logo = vectorLogo();
     ASSERT_TRUE(logo && logo->isVector());
     ambrel::OriginalImageDrawingOptions options;
@@ -106,7 +105,7 @@ TEST(PreviewPassRenderer, aVectorPageTileFollowsTheSmoothingOfTheThresholdInForc
     for (const auto& [index, tile] : expectedMiddle) {
         differing += !sameTile(tile, expectedAbove.at(index));
     }
-    ASSERT_GT(differing, 0) << "the smoothing shows in the tiles";
+    ASSERT_GT(differing, 0) << "the threshold shows in the tiles";
 
     const auto state = std::make_shared<PreviewRenderState>();
     for (const auto* conversion : {&middle, &above, &middle, &above}) {
