@@ -13,4 +13,5 @@ export QT_QPA_PLATFORM=xcb
 if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+# LUNVIK_X_SCREEN sets the screen's size, for tests of what fits on it.
+exec xvfb-run -a -s "-screen 0 ${LUNVIK_X_SCREEN:-1280x1024x24} -nolisten tcp" "$@"

@@ -264,6 +264,11 @@ void InspectorNumberTextField::focusInEvent(QFocusEvent* event) {
         m_committedText = text();
     }
     QLineEdit::focusInEvent(event);
+    // A field its popover opens on is there to be typed over, as one reached
+    // by Tab is.
+    if (event->reason() == Qt::PopupFocusReason && !hasSelectedText()) {
+        selectAll();
+    }
 }
 
 void InspectorNumberTextField::focusOutEvent(QFocusEvent* event) {

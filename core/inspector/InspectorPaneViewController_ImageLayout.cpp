@@ -10,6 +10,7 @@
 #include "core/inspector/InspectorNumberTextField.h"
 #include "core/inspector/InspectorPaneLayout.h"
 #include "core/inspector/InspectorPaneViewController_ImageRepeat.h"
+#include "core/inspector/PopoverPlacement.h"
 #include "core/inspector/ThemeIcons.h"
 
 #include <QComboBox>
@@ -233,9 +234,11 @@ QFrame* InspectorPaneViewController_ImageLayout::popUpBelow(QWidget* anchor, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(frame);
     layout->addWidget(content);
-    frame->adjustSize();
-    frame->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
     frame->show();
+    // Placed by the size its content takes once shown.
+    layout->activate();
+    frame->adjustSize();
+    PopoverPlacement::place(*frame, *anchor, PopoverPlacement::Alignment::leading);
     m_popUp = frame;
     return frame;
 }
@@ -253,9 +256,12 @@ InspectorPaneViewController_ImageRepeat*
 InspectorPaneViewController_ImageLayout::showImageRepeatPane() {
     auto* pane = new InspectorPaneViewController_ImageRepeat;
     pane->setMinimumWidth(260);
-    popUpBelow(m_repeat, pane);
     pane->setDocument(documentAdapter());
+    popUpBelow(m_repeat, pane);
+    // The popover's window takes the focus after this turn, for a reason of
+    // its own: the text is selected now, to be typed over then.
     pane->xCopiesCountTextField()->setFocus(Qt::PopupFocusReason);
+    pane->xCopiesCountTextField()->selectAll();
     return pane;
 }
 

@@ -1,8 +1,9 @@
 #include "core/window/MaintenancePopover.h"
 
+#include "core/inspector/PopoverPlacement.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kestrom {
@@ -35,19 +36,9 @@ void MaintenancePopover::show(QWidget* anchor) {
     }
     layout()->activate();
     adjustSize();
-    QPoint at;
-    QRect screen;
     if (anchor) {
-        at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 2));
-        if (QScreen* s = anchor->screen()) {
-            screen = s->availableGeometry();
-        }
+        PopoverPlacement::place(*this, *anchor, PopoverPlacement::Alignment::centred);
     }
-    if (screen.isValid()) {
-        at.setX(qBound(screen.left(), at.x(), qMax(screen.left(), screen.right() - width())));
-        at.setY(qBound(screen.top(), at.y(), qMax(screen.top(), screen.bottom() - height())));
-    }
-    move(at);
 }
 
 void MaintenancePopover::closeEvent(QCloseEvent* event) {

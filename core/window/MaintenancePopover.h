@@ -19,7 +19,8 @@ public:
         m_shouldClose = std::move(shouldClose);
     }
 
-    // Opens below the anchor, centred on it and kept on its screen.
+    // Opens below the anchor (above where only there it fits), centred on it
+    // and kept on its screen and, where it fits, inside its window.
     void show(QWidget* anchor);
     bool isShown() const { return isVisible(); }
 

@@ -1,0 +1,273 @@
+#include "app/application/Application.h"
+#include "app/simulator/TavrinSimulatorUsb.h"
+#include "core/document/application/PrintJobDocument.h"
+#include "core/document/job/PrintDocument.h"
+#include "core/inspector/InspectorNumberTextField.h"
+#include "core/inspector/InspectorPaneViewController_Bitmap.h"
+#include "core/inspector/InspectorPaneViewController_ImageLayout.h"
+#include "core/inspector/InspectorPaneViewController_ImageRepeat.h"
+#include "core/inspector/InspectorPanesStackViewController.h"
+#include "core/inspector/InspectorViewController.h"
+#include "core/launch/AppDelegate.h"
+#include "core/window/DocumentWindow.h"
+#include "core/window/MaintenancePopover.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using kestrom::DocumentWindow;
+using kestrom::InspectorNumberTextField;
+using kestrom::PrintJobDocument;
+
+// The document window on the screen it opens on, offscreen and on X
+// displays of 1366 x 768 and 1920 x 1080 (ScreenTestApplication): the first window fits, every
+// popover opens wholly on the screen, maximized or not, and a field its
+// popover opens on or Tab reaches is typed over. With LUNVIK_REVIEW_DIR set,
+// the screen is written there for review
+// ("<name>-<width>x<height>.png", on an X display).
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+QRect available() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+void reviewScreen(const QString& name) {
+    const QString folder = qEnvironmentVariable("LUNVIK_REVIEW_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    QTest::qWait(100);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QDir().mkpath(folder);
+    screen->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("%1-%2x%3.png")
+                                                          .arg(name)
+                                                          .arg(screen->size().width())
+                                                          .arg(screen->size().height())));
+}
+
+// A widget's frame in global coordinates.
+QRect globalFrame(const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+class WindowOnTheScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::UserDefaults::setStandardFilePath(
+            folder.filePath(QStringLiteral("defaults.plist")));
+        lunvik::Application::registerDevicePlugin(
+            platform::Bundle::named(QStringLiteral("RegionWorldwide")));
+        delegate.applicationWillFinishLaunching();
+    }
+
+    // A new document's window of a model, with the test's picture or none,
+    // shown as a first window is.
+    DocumentWindow* openWindow(const QString& model, bool withPicture) {
+        platform::UserDefaults::standard().setString(QStringLiteral("LastModelName"), model);
+        delegate.newDocument();
+        auto* document =
+            qobject_cast<PrintJobDocument*>(delegate.documentController()->documents().last());
+        if (!document) {
+            return nullptr;
+        }
+        if (withPicture) {
+            document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
+                QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+        }
+        DocumentWindow* window = DocumentWindow::windowFor(document);
+        if (window && QTest::qWaitForWindowExposed(window)) {
+            window->activateWindow();
+            QTest::qWaitForWindowActive(window, 2000);
+            return window;
+        }
+        return nullptr;
+    }
+
+    // Maximized; on a display without a window manager to do it, given the
+    // screen's available area as one would.
+    static void maximize(DocumentWindow* window) {
+        window->showMaximized();
+        const auto filled = [&] {
+            return window->frameGeometry().height() > available().height() * 9 / 10 &&
+                   window->frameGeometry().width() > available().width() * 9 / 10;
+        };
+        if (!waitUntil(filled, 2000)) {
+            window->setGeometry(available());
+            waitUntil(filled, 2000);
+        }
+        QTest::qWait(50);
+    }
+
+    // Expects the popup wholly inside the screen's available area.
+    static void expectOnScreen(const QWidget* popup, const char* what) {
+        EXPECT_TRUE(available().contains(popup->frameGeometry()))
+            << what << " at " << popup->frameGeometry().x() << "," << popup->frameGeometry().y()
+            << " " << popup->frameGeometry().width() << "x" << popup->frameGeometry().height()
+            << " on " << available().width() << "x" << available().height();
+    }
+
+    QTemporaryDir folder;
+    // The device whose status the status popover reads.
+    lunvik::TavrinSimulatorUsb usb;
+    kestrom::AppDelegate delegate;
+};
+
+} // namespace
+
+// Each model, with and without a picture: the window opens within the
+// screen's available area.
+TEST_F(WindowOnTheScreenTest, AFirstWindowFitsTheScreen) {
+    for (const auto& model : ambrel::DeviceDescriptor::supported()) {
+        for (const bool withPicture : {false, true}) {
+            SCOPED_TRACE(model->modelName().toStdString() + (withPicture ? " with" : " without") +
+                         " a picture");
+            DocumentWindow* window = openWindow(model->modelName(), withPicture);
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(available().contains(window->frameGeometry()))
+                << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height()
+                << " on " << available().x() << "," << available().y() << " "
+                << available().width() << "x" << available().height();
+            if (model == ambrel::DeviceDescriptor::supported().first() && withPicture) {
+                reviewScreen(QStringLiteral("first-window"));
+            }
+            window->close();
+            QTest::qWait(10);
+        }
+    }
+}
+
+// Each model, as opened and maximized: the bitmap pane's controls lie clear
+// of the inspector's scroll bar, whole in the part of the inspector that
+// shows its panes.
+TEST_F(WindowOnTheScreenTest, TheInspectorsControlsStayClearOfItsScrollBar) {
+    for (const auto& model : ambrel::DeviceDescriptor::supported()) {
+        DocumentWindow* window = openWindow(model->modelName(), true);
+        ASSERT_TRUE(window);
+        for (const bool maximized : {false, true}) {
+            SCOPED_TRACE(model->modelName().toStdString() +
+                         (maximized ? " maximized" : " as opened"));
+            if (maximized) {
+                maximize(window);
+            }
+            auto* bitmap = window->findChild<kestrom::InspectorPaneViewController_Bitmap*>();
+            ASSERT_TRUE(bitmap);
+            auto* stack = window->inspectorViewController()->panesStackViewController();
+            const QRect shown = globalFrame(stack->viewport());
+            const QScrollBar* bar = stack->verticalScrollBar();
+            for (const QWidget* control : {static_cast<QWidget*>(bitmap->binarizationCheckBox()),
+                                           static_cast<QWidget*>(bitmap->revertButton())}) {
+                const QRect frame = globalFrame(control);
+                EXPECT_LE(frame.right(), shown.right()) << control->metaObject()->className();
+                EXPECT_GE(frame.left(), shown.left()) << control->metaObject()->className();
+                if (bar->isVisible()) {
+                    EXPECT_FALSE(frame.intersects(globalFrame(bar)))
+                        << control->metaObject()->className();
+                }
+            }
+        }
+        if (model == ambrel::DeviceDescriptor::supported().first()) {
+            reviewScreen(QStringLiteral("inspector-maximized"));
+        }
+        window->close();
+        QTest::qWait(10);
+    }
+}
+
+// The repeat popover and the device status popover, in a window as opened
+// and maximized, open wholly on the screen.
+TEST_F(WindowOnTheScreenTest, EveryPopoverOpensWhollyOnTheScreen) {
+    DocumentWindow* window = openWindow(
+        ambrel::DeviceDescriptor::supported().first()->modelName(), true);
+    ASSERT_TRUE(window);
+    auto* layout = window->findChild<kestrom::InspectorPaneViewController_ImageLayout*>();
+    ASSERT_TRUE(layout);
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximized" : "as opened");
+        const QString state = maximized ? QStringLiteral("maximized") : QStringLiteral("opened");
+        if (maximized) {
+            maximize(window);
+        }
+        QTest::mouseClick(layout->imageRepeatButton(), Qt::LeftButton);
+        QPointer<QWidget> repeat;
+        ASSERT_TRUE(waitUntil([&] {
+            repeat = window->findChild<kestrom::InspectorPaneViewController_ImageRepeat*>();
+            return repeat && repeat->isVisible();
+        }));
+        expectOnScreen(repeat->window(), "the repeat popover");
+        reviewScreen(QStringLiteral("repeat-popover-") + state);
+        repeat->window()->close();
+        ASSERT_TRUE(waitUntil([&] { return !repeat->isVisible(); }));
+
+        QTest::mouseClick(window->maintenanceButton(), Qt::LeftButton);
+        ASSERT_TRUE(window->maintenancePopover()->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return window->maintenanceCanClose(); }, 30000));
+        // The status read is in: placed again by the size it takes now.
+        expectOnScreen(window->maintenancePopover(), "the device status popover");
+        EXPECT_GE(window->maintenancePopover()->frameGeometry().left(),
+                  window->frameGeometry().left());
+        reviewScreen(QStringLiteral("status-popover-") + state);
+        window->dismissMaintenance();
+        ASSERT_FALSE(window->maintenancePopover()->isVisible());
+    }
+}
+
+// A field its popover opens on, and one Tab reaches, holds its text
+// selected: typing 2 into a field that held 1 gives 2.
+TEST_F(WindowOnTheScreenTest, AFieldReachedByItsPopoverOrByTabIsTypedOver) {
+    DocumentWindow* window = openWindow(
+        ambrel::DeviceDescriptor::supported().first()->modelName(), true);
+    ASSERT_TRUE(window);
+    auto* document = qobject_cast<PrintJobDocument*>(window->document());
+    auto* layout = window->findChild<kestrom::InspectorPaneViewController_ImageLayout*>();
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(document->job().imageRepeatXCount(), 1);
+
+    QTest::mouseClick(layout->imageRepeatButton(), Qt::LeftButton);
+    auto* repeat = window->findChild<kestrom::InspectorPaneViewController_ImageRepeat*>();
+    ASSERT_TRUE(repeat);
+    InspectorNumberTextField* across = repeat->xCopiesCountTextField();
+    ASSERT_TRUE(waitUntil([&] { return across->hasFocus(); }));
+    EXPECT_EQ(across->selectedText(), across->text());
+    QTest::keyClick(across, Qt::Key_2);
+    QTest::keyClick(across, Qt::Key_Return);
+    EXPECT_EQ(document->job().imageRepeatXCount(), 2);
+
+    // Tab on to the next field: its text is selected too.
+    QTest::keyClick(across, Qt::Key_Tab);
+    auto* next = qobject_cast<InspectorNumberTextField*>(QApplication::focusWidget());
+    ASSERT_TRUE(next);
+    ASSERT_NE(next, across);
+    ASSERT_FALSE(next->text().isEmpty());
+    EXPECT_EQ(next->selectedText(), next->text());
+    repeat->window()->close();
+
+    // In the window itself, from the horizontal offset to the vertical.
+    layout->imageXOffsetTextField()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return layout->imageXOffsetTextField()->hasFocus(); }));
+    QTest::keyClick(layout->imageXOffsetTextField(), Qt::Key_Tab);
+    auto* reached = qobject_cast<InspectorNumberTextField*>(QApplication::focusWidget());
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(reached->selectedText(), reached->text());
+    QTest::keyClick(reached, Qt::Key_2);
+    QTest::keyClick(reached, Qt::Key_Return);
+    EXPECT_TRUE(reached->text().startsWith(QLatin1Char('2'))) << reached->text().toStdString();
+    EXPECT_FALSE(reached->text().startsWith(QStringLiteral("2 2")));
+}
