@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -603,6 +604,35 @@ void DocumentWindow::showEvent(QShowEvent* event) {
         }
     }
     QMainWindow::showEvent(event);
+}
+
+void DocumentWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The frame a window manager puts around the window is known only once
+    // it is there, and may be taller than the title bar allowed for: the
+    // first window is brought onto the screen's available area then.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!m_initialSizeFitted || m_initialFrameChecked || frame.isNull() || !screen() ||
+        isMaximized() || isFullScreen()) {
+        return;
+    }
+    m_initialFrameChecked = true;
+    const QRect available = screen()->availableGeometry();
+    if (available.contains(frameGeometry())) {
+        return;
+    }
+    const QSize size = this->size().boundedTo(available.size().shrunkBy(frame));
+    if (size != this->size()) {
+        resize(size);
+    }
+    QRect placed = frameGeometry();
+    placed.moveLeft(qBound(available.left(), placed.left(),
+                           qMax(available.left(), available.right() + 1 - placed.width())));
+    placed.moveTop(qBound(available.top(), placed.top(),
+                          qMax(available.top(), available.bottom() + 1 - placed.height())));
+    if (placed.topLeft() != frameGeometry().topLeft()) {
+        move(placed.topLeft());
+    }
 }
 
 void DocumentWindow::changeEvent(QEvent* event) {

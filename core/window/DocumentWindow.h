@@ -147,6 +147,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -188,6 +189,9 @@ private:
     MaintenanceViewController* m_maintenanceViewController;
     bool m_isPresentingMaintenancePopover = false;
     bool m_initialSizeFitted = false;
+    // Whether the first window's frame, once the window manager has framed
+    // it, was checked against the screen.
+    bool m_initialFrameChecked = false;
     std::vector<platform::Observation> m_observations;
 };
 
