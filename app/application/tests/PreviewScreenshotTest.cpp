@@ -4,6 +4,7 @@
 #include "core/canvas/GridViewImageSelectionView.h"
 #include "core/canvas/GridViewImageView.h"
 #include "core/document/application/PrintJobDocument.h"
+#include "core/document/job/ConversionOptionTable.h"
 #include "core/window/DocumentWindow.h"
 
 #include <QBuffer>
@@ -164,6 +165,119 @@ TEST(PreviewScreenshot, theCanvasBesideTheJobForLineArtAndAHalftonePhoto) {
             painter.end();
             QDir().mkpath(dir);
             pair.save(QDir(dir).filePath(QStringLiteral("preview-%1.png").arg(shot.name)));
+        }
+    }
+}
+
+namespace {
+
+// The pixels of the picture that are neither black nor white and are not
+// the one pixel where black meets white (or a line thinner than a pixel
+// lies): pure pixels on both sides, across or down. Where edges meet at a
+// corner a pixel has two such neighbours; a band of gray along an edge has
+// thousands. The picture's outer pixels, which the canvas's frame shares,
+// are left out.
+int grayBandPixels(const QImage& shown, double scale, const QRectF& frame) {
+    const QRect inside =
+        QRectF(frame.topLeft() * scale, frame.size() * scale)
+            .toAlignedRect()
+            .adjusted(int(3 * scale), int(3 * scale), -int(3 * scale), -int(3 * scale))
+            .intersected(shown.rect());
+    const auto pure = [&](int x, int y) {
+        const int g = qGray(shown.pixel(x, y));
+        return g == 0 || g == 255;
+    };
+    int band = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!pure(x, y) && !(pure(x - 1, y) && pure(x + 1, y)) &&
+                !(pure(x, y - 1) && pure(x, y + 1))) {
+                ++band;
+            }
+        }
+    }
+    return band;
+}
+
+} // namespace
+
+// A gray ramp crossed by a dark bar and a white one, converted by threshold
+// at a low, the middle and a high threshold: the canvas at device-pixel
+// ratio 2, as at 1, is black and white at its pixels, but for the one pixel
+// where black meets white, at once and once its tiles for the scale are
+// there, both as the canvas draws itself at a scale and, where the window's
+// screen has that ratio, in the window itself.
+TEST(PreviewScreenshot, aThresholdPreviewIsBlackAndWhiteAtEveryDevicePixelRatio) {
+    PreviewWindow preview;
+    auto* document = preview.document();
+    ASSERT_TRUE(document);
+    auto& job = document->job();
+    QImage ramp(1200, 800, QImage::Format_RGB32);
+    {
+        QPainter p(&ramp);
+        QLinearGradient g(0, 0, 1200, 0);
+        g.setColorAt(0, Qt::white);
+        g.setColorAt(1, Qt::black);
+        p.fillRect(ramp.rect(), g);
+        p.fillRect(QRect(0, 300, 1200, 60), QColor(40, 40, 40));
+        p.fillRect(QRect(500, 0, 30, 800), Qt::white);
+    }
+    job.setOriginalImage(ambrel::OriginalImage::fromData(
+        png(ramp), QUrl::fromLocalFile(preview.filePath(QStringLiteral("ramp.png")))));
+    job.setBlackConversionType(ambrel::BlackConversionType::threshold);
+    job.setImageSizeWithWidthForDisplay_mm(150);
+    auto* canvas = preview.window()->gridView();
+    auto* view = canvas->imageView();
+    canvas->imageSelectionView()->setSelected(false);
+    const double windowRatio = canvas->devicePixelRatioF();
+    const QString dir = qEnvironmentVariable("LUNVIK_SCREENSHOT_DIR");
+    for (const double threshold : {0.3, 0.5, 0.7}) {
+        job.setValueForKeyPath(kestrom::ConversionOptionTable::optionPath(
+                                   &ambrel::BlackConversionThresholdOption::threshold),
+                               threshold);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.showsPrintedTiles(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->effectiveAlphaValue() == 1.0; }, 5000));
+        const QRectF frame =
+            canvas->mapFromScene(view->mapRectToScene(view->bounds())).boundingRect();
+        // At once, while the tiles for the scale are still being made, and
+        // once they are there.
+        for (const double scale : {2.0, 1.0}) {
+            for (const bool settled : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("threshold %1 at %2x%3")
+                                 .arg(threshold)
+                                 .arg(scale)
+                                 .arg(settled ? QString() : QStringLiteral(" at once"))
+                                 .toStdString());
+                if (settled) {
+                    canvas->setBackingScaleFactorOverride(scale);
+                    canvas->layout();
+                    ASSERT_TRUE(
+                        QTest::qWaitFor([&] { return preview.showsPrintedTiles(); }, 30000));
+                }
+                const QImage shown = canvas->renderImage(scale);
+                canvas->setBackingScaleFactorOverride(std::nullopt);
+                EXPECT_LE(grayBandPixels(shown, scale, frame), 16);
+                if (!dir.isEmpty()) {
+                    QDir().mkpath(dir);
+                    shown.save(QDir(dir).filePath(QStringLiteral("threshold-ramp-%1@%2x%3.png")
+                                                      .arg(threshold)
+                                                      .arg(scale)
+                                                      .arg(settled ? "" : "-at-once")));
+                }
+            }
+        }
+        if (windowRatio > 1) {
+            canvas->layout();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return preview.showsPrintedTiles(); }, 30000));
+            const QImage shown = canvas->viewport()->grab().toImage();
+            ASSERT_EQ(shown.devicePixelRatio(), windowRatio);
+            EXPECT_LE(grayBandPixels(shown, windowRatio, frame), 16)
+                << "in the window at " << windowRatio << "x";
+            if (!dir.isEmpty()) {
+                shown.save(QDir(dir).filePath(QStringLiteral("threshold-ramp-%1-window@%2x.png")
+                                                  .arg(threshold)
+                                                  .arg(windowRatio)));
+            }
         }
     }
 }

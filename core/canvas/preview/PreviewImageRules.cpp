@@ -183,8 +183,17 @@ QImage PreviewImageRules::thumbnail(const QImage& preview, ambrel::ImageRotation
     // rather than a whole pixel or none; then only turned.
     // On this thread: a preview within its budget averages down in about a
     // millisecond, less than waking the workers takes on a busy machine.
-    const QImage averaged =
+    QImage averaged =
         fullColor ? QImage() : platform::GrayPictureReduction::reduced(preview, QSize(side, side));
+    // A black-and-white preview keeps to black and white: the averages are
+    // diffused as dots, so that the tone stays and no gray band stands at
+    // the edges until the tiles come.
+    if (preview.format() == QImage::Format_Mono && !averaged.isNull()) {
+        const QImage dots = averaged.convertToFormat(QImage::Format_Mono, Qt::DiffuseDither);
+        if (!dots.isNull()) {
+            averaged = dots.convertToFormat(QImage::Format_Grayscale8);
+        }
+    }
     return sampleTileOf(averaged.isNull() ? preview : averaged, QRectF(0, 0, side, side),
                         QSizeF(side, side), scale, orientation, flips, fullColor)
         .copy(0, 0, side, side);
