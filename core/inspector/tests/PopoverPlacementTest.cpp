@@ -38,19 +38,19 @@ TEST(PopoverPlacementTest, MovesAlongTheEdgeAndShrinksToTheScreen) {
 
     const QRect window(300, 50, 900, 700);
     const QRect atWindowLeft(305, 60, 30, 24);
-    const QRect centred =
-        PopoverPlacement::frame(atWindowLeft, {400, 300}, screen, Alignment::centred, false, window);
+    const QRect centred = PopoverPlacement::frame(atWindowLeft, {400, 300}, screen,
+                                                  Alignment::centred, false, window);
     EXPECT_EQ(centred.left(), 300);
 
     // A window too narrow for it: the screen alone holds it.
     const QRect narrow(300, 50, 200, 700);
-    EXPECT_EQ(PopoverPlacement::frame(atWindowLeft, {400, 300}, screen, Alignment::centred,
-                                      false, narrow)
-                  .left(),
-              305 + 15 - 200);
+    EXPECT_EQ(
+        PopoverPlacement::frame(atWindowLeft, {400, 300}, screen, Alignment::centred, false, narrow)
+            .left(),
+        305 + 15 - 200);
 
-    const QRect huge = PopoverPlacement::frame(QRect(10, 10, 20, 20), {2000, 1000}, screen,
-                                               Alignment::leading);
+    const QRect huge =
+        PopoverPlacement::frame(QRect(10, 10, 20, 20), {2000, 1000}, screen, Alignment::leading);
     EXPECT_EQ(huge, screen);
 
     EXPECT_EQ(PopoverPlacement::frame(QRect(500, 100, 80, 24), {200, 100}, screen,

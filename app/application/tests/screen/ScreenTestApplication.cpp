@@ -13,7 +13,8 @@
 // is left as it is.
 QGuiApplication* lunvikMakeTestApplication(int& argc, char** argv) {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
-        const QString wanted = qEnvironmentVariable("LUNVIK_TEST_SCREEN", QStringLiteral("1366x768"));
+        const QString wanted =
+            qEnvironmentVariable("LUNVIK_TEST_SCREEN", QStringLiteral("1366x768"));
         const auto size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(wanted);
         if (!size.hasMatch()) {
             std::fprintf(stderr, "LUNVIK_TEST_SCREEN is not <width>x<height>: %s\n",

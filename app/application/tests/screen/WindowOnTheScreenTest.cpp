@@ -22,8 +22,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -57,9 +57,9 @@ void reviewScreen(const QString& name) {
     QScreen* screen = QGuiApplication::primaryScreen();
     QDir().mkpath(folder);
     screen->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("%1-%2x%3.png")
-                                                          .arg(name)
-                                                          .arg(screen->size().width())
-                                                          .arg(screen->size().height())));
+                                                         .arg(name)
+                                                         .arg(screen->size().width())
+                                                         .arg(screen->size().height())));
 }
 
 // A widget's frame in global coordinates.
@@ -143,8 +143,8 @@ TEST_F(WindowOnTheScreenTest, AFirstWindowFitsTheScreen) {
             EXPECT_TRUE(available().contains(window->frameGeometry()))
                 << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
                 << window->frameGeometry().width() << "x" << window->frameGeometry().height()
-                << " on " << available().x() << "," << available().y() << " "
-                << available().width() << "x" << available().height();
+                << " on " << available().x() << "," << available().y() << " " << available().width()
+                << "x" << available().height();
             if (model == ambrel::DeviceDescriptor::supported().first() && withPicture) {
                 reviewScreen(QStringLiteral("first-window"));
             }
@@ -194,8 +194,8 @@ TEST_F(WindowOnTheScreenTest, TheInspectorsControlsStayClearOfItsScrollBar) {
 // The repeat popover and the device status popover, in a window as opened
 // and maximized, open wholly on the screen.
 TEST_F(WindowOnTheScreenTest, EveryPopoverOpensWhollyOnTheScreen) {
-    DocumentWindow* window = openWindow(
-        ambrel::DeviceDescriptor::supported().first()->modelName(), true);
+    DocumentWindow* window =
+        openWindow(ambrel::DeviceDescriptor::supported().first()->modelName(), true);
     ASSERT_TRUE(window);
     auto* layout = window->findChild<kestrom::InspectorPaneViewController_ImageLayout*>();
     ASSERT_TRUE(layout);
@@ -232,8 +232,8 @@ TEST_F(WindowOnTheScreenTest, EveryPopoverOpensWhollyOnTheScreen) {
 // A field its popover opens on, and one Tab reaches, holds its text
 // selected: typing 2 into a field that held 1 gives 2.
 TEST_F(WindowOnTheScreenTest, AFieldReachedByItsPopoverOrByTabIsTypedOver) {
-    DocumentWindow* window = openWindow(
-        ambrel::DeviceDescriptor::supported().first()->modelName(), true);
+    DocumentWindow* window =
+        openWindow(ambrel::DeviceDescriptor::supported().first()->modelName(), true);
     ASSERT_TRUE(window);
     auto* document = qobject_cast<PrintJobDocument*>(window->document());
     auto* layout = window->findChild<kestrom::InspectorPaneViewController_ImageLayout*>();
