@@ -9,7 +9,12 @@
 // (`kept_rendering_print_ms`). The bitmap's drawing alone of a fresh picture
 // is timed in one band, the page's strips made one after another
 // (`one_band_render_ms`), and in bands on the compute workers
-// (`banded_render_ms`). Medians of the iterations.
+// (`banded_render_ms`). What the PDF library's own pass costs, through a
+// warm worker, unsmoothed and gray at the model's resolution: the page in one
+// pass (`library_page_ms`), and the strips the print renders it in, each alone
+// (`library_slowest_strip_ms`, the least a print can take to render the
+// page with every strip on a core of its own, and `library_strips_ms`, all of
+// them). Medians of the iterations.
 //
 // The Program cases print through the real program instead, as a script
 // does: `Lunvik` in a child process, D-Bus LoadImage and Print to the
@@ -33,6 +38,8 @@
 #include "app/tavrin/TavrinBitmapRenderer.h"
 #include "app/tavrin/TavrinDeviceConnection.h"
 #include "model/pictures/OriginalImage.h"
+#include "platform/graphics/PdfPage.h"
+#include "platform/graphics/PdfPageStrips.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,6 +137,49 @@ double render_ms(const Page& l, int bands) {
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The PDF library's passes over the page as the print asks for them.
+struct LibraryPasses {
+    double page_ms = -1;
+    double slowestStrip_ms = -1;
+    double strips_ms = -1;
+};
+
+LibraryPasses library_ms(const Page& l) {
+    LibraryPasses passes;
+    const auto page = platform::PdfPage::firstPage(l.bytes);
+    if (!page) {
+        return passes;
+    }
+    const double dpi = l.model->dpi().rawValue();
+    const double scale = dpi / 72.0;
+    const QRectF crop = page->cropBox();
+    const auto timed = [&](const QRectF& rect) {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage rendered = page->render(rect, dpi, dpi, true, platform::PageEdges::sharp);
+        benchmark::DoNotOptimize(rendered.constBits());
+        return rendered.isNull() ? -1.0 : timer.nsecsElapsed() / 1e6;
+    };
+    // A quarter pixel inside the rows' edges, as the print asks for them.
+    const auto rows = [&](int first, int end, int columns) {
+        return QRectF(QPointF(crop.left() + 0.25 / scale, crop.bottom() - (end - 0.25) / scale),
+                      QPointF(crop.left() + (columns - 0.25) / scale,
+                              crop.bottom() - (first + 0.25) / scale));
+    };
+    const auto grid = platform::PdfPageStrips::layout(crop, page->trimBox(), scale, scale);
+    passes.page_ms = timed(rows(0, grid.rows, grid.columns));
+    passes.slowestStrip_ms = 0;
+    passes.strips_ms = 0;
+    for (int strip = 0; strip < grid.stripCount(); ++strip) {
+        const int first = strip * grid.stripRows;
+        const double ms =
+            timed(rows(first, std::min(grid.rows, first + grid.stripRows), grid.columns));
+        passes.slowestStrip_ms = std::max(passes.slowestStrip_ms, ms);
+        passes.strips_ms += ms;
+    }
+    return passes;
+}
+
 void print(benchmark::State& state, const ambrel::BlackConversion& conversion) {
     const Page& l = pageOf(int(state.range(0)));
     if (!l.picture() || !l.model) {
@@ -137,7 +187,8 @@ void print(benchmark::State& state, const ambrel::BlackConversion& conversion) {
         return;
     }
     bench::InMemoryDevice device;
-    std::vector<double> prints, kept, references, oneBand, banded;
+    std::vector<double> prints, kept, references, oneBand, banded, libraryPage, slowestStrip,
+        libraryStrips;
     const auto timed = [&](const ambrel::PrintTask& task) {
         QElapsedTimer timer;
         timer.start();
@@ -165,6 +216,11 @@ void print(benchmark::State& state, const ambrel::BlackConversion& conversion) {
         }
         oneBand.push_back(render_ms(l, 1));
         banded.push_back(render_ms(l, 0));
+        if (const LibraryPasses passes = library_ms(l); passes.page_ms >= 0) {
+            libraryPage.push_back(passes.page_ms);
+            slowestStrip.push_back(passes.slowestStrip_ms);
+            libraryStrips.push_back(passes.strips_ms);
+        }
     }
     state.counters["print_ms"] = bench::median(prints);
     state.counters["kept_rendering_print_ms"] = bench::median(kept);
@@ -174,6 +230,11 @@ void print(benchmark::State& state, const ambrel::BlackConversion& conversion) {
     }
     state.counters["one_band_render_ms"] = bench::median(oneBand);
     state.counters["banded_render_ms"] = bench::median(banded);
+    if (!libraryPage.empty()) {
+        state.counters["library_page_ms"] = bench::median(libraryPage);
+        state.counters["library_slowest_strip_ms"] = bench::median(slowestStrip);
+        state.counters["library_strips_ms"] = bench::median(libraryStrips);
+    }
     const auto size = l.picture()->size_px(l.model->dpi());
     state.counters["page_px"] = double(size.width * size.height);
     state.counters["dpi"] = l.model->dpi().rawValue();
