@@ -3,10 +3,13 @@
 #include "core/document/job/KestromText.h"
 #include "core/inspector/InspectorAnimations.h"
 #include "core/mathparser/Evaluator.h"
+#include "core/mathparser/MathParserError.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -26,17 +29,74 @@ InspectorNumberTextField::InspectorNumberTextField(QWidget* parent) : QLineEdit(
     });
 }
 
+namespace {
+
+// Why a text gives no number, in a few words; nothing where it is just not
+// one (a word that names nothing, "abc", is that too).
+QString refusalReason(const QString& text) {
+    using Case = MathParserError::Case;
+    try {
+        const double value = Evaluator::defaultEvaluator().evaluate(text);
+        return std::isfinite(value) ? QString()
+                                    : KestromText::text("Inspector_NumberField_Reason_TooLarge");
+    } catch (const MathParserError& error) {
+        switch (error.kind().value()) {
+        case Case::divideByZero:
+            return KestromText::text("Inspector_NumberField_Reason_DivideByZero");
+        case Case::missingCloseParenthesis:
+            return KestromText::text("Inspector_NumberField_Reason_MissingCloseParenthesis");
+        case Case::missingOpenParenthesis:
+            return KestromText::text("Inspector_NumberField_Reason_MissingOpenParenthesis");
+        case Case::unknownFunction:
+        case Case::unknownVariable:
+            return error.kind().name() == text.trimmed()
+                       ? QString()
+                       : KestromText::text("Inspector_NumberField_Reason_Unknown")
+                             .arg(error.kind().name());
+        default:
+            return {};
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+void InspectorNumberTextField::showNote(const QString& note) {
+    // After the turn in which a Tab moves the focus on, which would hide it.
+    QTimer::singleShot(0, this, [this, note] {
+        if (isVisible()) {
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), note, this);
+        }
+    });
+}
+
 void InspectorNumberTextField::setMarkedInvalid(bool invalid) {
     // Screen readers hear of it in the description: the toolkit's states
-    // have no word for an entry that was refused.
+    // have no word for an entry that was refused. A sighted user reads the
+    // same words under the field, and again over it.
     if (invalid) {
         if (!m_invalid) {
             m_plainDescription = accessibleDescription();
+            m_plainToolTip = toolTip();
         }
-        setAccessibleDescription(KestromText::text(QStringLiteral("Inspector_NumberField_Invalid"))
-                                     .arg(text(), m_committedText));
+        const QString reason = refusalReason(text());
+        const QString description =
+            reason.isEmpty()
+                ? KestromText::text(QStringLiteral("Inspector_NumberField_Invalid"))
+                      .arg(text(), m_committedText)
+                : KestromText::text(QStringLiteral("Inspector_NumberField_InvalidBecause"))
+                      .arg(text(), reason, m_committedText);
+        setAccessibleDescription(description);
+        setToolTip(description);
+        showNote(description);
     } else if (m_invalid) {
+        if (QToolTip::isVisible() && QToolTip::text() == toolTip()) {
+            QToolTip::hideText();
+        }
         setAccessibleDescription(m_plainDescription);
+        setToolTip(m_plainToolTip);
     }
     if (m_invalid == invalid) {
         return;
@@ -112,7 +172,13 @@ bool InspectorNumberTextField::commitEditing(bool always) {
         setMarkedInvalid(true);
         return false;
     }
-    const QString shown = format(clamp(*value));
+    const double clamped = clamp(*value);
+    const QString shown = format(clamped);
+    // A value beyond the limits is not taken silently.
+    if (clamped != *value) {
+        showNote(KestromText::text(QStringLiteral("Inspector_NumberField_Clamped"))
+                     .arg(format(*value).isEmpty() ? text() : format(*value), shown));
+    }
     // Passing through a field (Tab, Return on the same text) writes nothing,
     // so it leaves no undo step behind.
     const bool changed = shown != m_committedText;

@@ -15,8 +15,9 @@ namespace kestrom {
 // commits nothing and stays to be corrected; the value in force comes back
 // only when the focus leaves the field. The arrow keys step the value (Shift
 // for the large step), Escape may put back a default. Text that was refused
-// stays marked as invalid, on the screen and to assistive technology, until
-// it gives a number or the value in force comes back.
+// stays marked as invalid, on the screen and to assistive technology, with
+// the reason under the field, until it gives a number or the value in force
+// comes back. A value beyond the bounds is shown as brought into them.
 class InspectorNumberTextField : public QLineEdit {
     Q_OBJECT
 public:
@@ -78,6 +79,8 @@ protected:
 
 private:
     void setMarkedInvalid(bool invalid);
+    // A note shown under the field, as a tooltip is.
+    void showNote(const QString& note);
     bool step(double amount);
     QString format(double value) const;
 
@@ -90,8 +93,10 @@ private:
     // value after each commit), put back for text that gives no number.
     QString m_committedText;
     bool m_invalid = false;
-    // The accessible description the field had before it was marked.
+    // The accessible description and tooltip the field had before it was
+    // marked.
     QString m_plainDescription;
+    QString m_plainToolTip;
 };
 
 } // namespace kestrom

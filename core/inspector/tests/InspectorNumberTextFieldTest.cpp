@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -132,7 +133,9 @@ TEST(InspectorNumberTextFieldTest, RefusedTextStaysMarkedUntilItGivesANumberOrTh
     QTest::keyClicks(w.field, QStringLiteral("+"));
     EXPECT_TRUE(w.field->isMarkedInvalid());
     typeAndReturn(w.field, QStringLiteral("2*(3+"));
-    EXPECT_EQ(description(), QStringLiteral("“2*(3+” is not a number. The value stays 42."));
+    EXPECT_EQ(description(),
+              QStringLiteral("“2*(3+” is not a number: a parenthesis is not closed. The value "
+                             "stays 42."));
 
     // Once the text gives a number the mark goes, before it is committed.
     QTest::keyClicks(w.field, QStringLiteral("1)"));
@@ -150,6 +153,55 @@ TEST(InspectorNumberTextFieldTest, RefusedTextStaysMarkedUntilItGivesANumberOrTh
     EXPECT_EQ(w.field->text(), QStringLiteral("8"));
     EXPECT_FALSE(w.field->isMarkedInvalid());
     EXPECT_EQ(description(), QString());
+}
+
+// What the description says is shown where a sighted user sees it: under
+// the field at once, over it on the pointer's return; each reason in its own
+// words. A value brought into the bounds says so under the field, also when
+// Tab took the focus on.
+TEST(InspectorNumberTextFieldTest, TheReasonForARefusalAndABoundedValueShowUnderTheField) {
+    FieldWindow w(1, 8);
+    w.field->setDoubleValue(4);
+    const auto noteUnderTheField = [&] {
+        QTest::qWait(20);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const struct {
+        const char* typed;
+        const char* reason;
+    } refusals[] = {
+        {"1/0", "“1/0” is not a number: it divides by zero. The value stays 4."},
+        {"(2+3", "“(2+3” is not a number: a parenthesis is not closed. The value stays 4."},
+        {"2+3)", "“2+3)” is not a number: a parenthesis is closed that was not opened. The "
+                 "value stays 4."},
+        {"sqr(4)", "“sqr(4)” is not a number: “sqr” is not known. The value stays 4."},
+        {"abc", "“abc” is not a number. The value stays 4."},
+    };
+    for (const auto& refusal : refusals) {
+        typeAndReturn(w.field, QString::fromUtf8(refusal.typed));
+        EXPECT_EQ(noteUnderTheField(), QString::fromUtf8(refusal.reason));
+        EXPECT_EQ(w.field->toolTip(), QString::fromUtf8(refusal.reason));
+        EXPECT_EQ(w.field->accessibleDescription(), QString::fromUtf8(refusal.reason));
+    }
+    // Corrected, the note goes (as a tooltip goes, after a moment).
+    typeAndReturn(w.field, QStringLiteral("5"));
+    EXPECT_EQ(w.field->toolTip(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+
+    typeAndReturn(w.field, QStringLiteral("99"));
+    EXPECT_EQ(w.field->text(), QStringLiteral("8"));
+    EXPECT_EQ(noteUnderTheField(), QStringLiteral("99 is beyond the limits: 8 is used."));
+    w.field->selectAll();
+    QTest::keyClicks(w.field, QStringLiteral("-3"));
+    QTest::keyClick(w.field, Qt::Key_Tab);
+    EXPECT_EQ(w.field->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w.next->hasFocus());
+    EXPECT_EQ(noteUnderTheField(), QStringLiteral("-3 is beyond the limits: 1 is used."));
+    // Within the bounds nothing is said.
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    typeAndReturn(w.field, QStringLiteral("6"));
+    EXPECT_EQ(noteUnderTheField(), QString());
 }
 
 // The window going to the background keeps refused text and its mark; the

@@ -3,6 +3,7 @@
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/inspector/InspectorNumberTextField.h"
+#include "core/inspector/InspectorPaneNumberParameterViewController.h"
 #include "core/inspector/InspectorPaneViewController_Bitmap.h"
 #include "core/inspector/InspectorPaneViewController_ImageLayout.h"
 #include "core/inspector/InspectorPaneViewController_ImageRepeat.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -34,8 +36,9 @@ using kestrom::PrintJobDocument;
 
 // The document window on the screen it opens on, offscreen and on X
 // displays of 1366 x 768 and 1920 x 1080 (ScreenTestApplication): the first window fits, every
-// popover opens wholly on the screen, maximized or not, and a field its
-// popover opens on or Tab reaches is typed over. With LUNVIK_REVIEW_DIR set,
+// popover opens wholly on the screen, maximized or not, a field its
+// popover opens on or Tab reaches is typed over, and a field says under it
+// why it refused a text or bounded a value. With LUNVIK_REVIEW_DIR set,
 // the screen is written there for review
 // ("<name>-<width>x<height>.png", on an X display).
 namespace {
@@ -94,7 +97,8 @@ protected:
         DocumentWindow* window = DocumentWindow::windowFor(document);
         if (window && QTest::qWaitForWindowExposed(window)) {
             window->activateWindow();
-            QTest::qWaitForWindowActive(window, 2000);
+            // Without a window manager to give it the keys, it goes on without.
+            [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window, 2000);
             return window;
         }
         return nullptr;
@@ -270,4 +274,41 @@ TEST_F(WindowOnTheScreenTest, AFieldReachedByItsPopoverOrByTabIsTypedOver) {
     QTest::keyClick(reached, Qt::Key_Return);
     EXPECT_TRUE(reached->text().startsWith(QLatin1Char('2'))) << reached->text().toStdString();
     EXPECT_FALSE(reached->text().startsWith(QStringLiteral("2 2")));
+}
+
+// The stencil's density, typed beyond its limit and then as no number: the
+// window says under the field that 8 is used, then why the text was refused.
+TEST_F(WindowOnTheScreenTest, ARefusedOrBoundedValueSaysSoUnderItsField) {
+    DocumentWindow* window =
+        openWindow(ambrel::DeviceDescriptor::supported().first()->modelName(), true);
+    ASSERT_TRUE(window);
+    InspectorNumberTextField* density = nullptr;
+    for (auto* pane :
+         window->findChildren<kestrom::InspectorPaneNumberParameterViewController*>()) {
+        if (pane->isVisible() && pane->numberLabel()->formatter().maximum() == 8.0) {
+            density = pane->numberLabel();
+        }
+    }
+    ASSERT_TRUE(density);
+    const auto typeAndReturn = [&](const QString& text) {
+        density->setFocus(Qt::MouseFocusReason);
+        density->selectAll();
+        QTest::keyClicks(density, text);
+        QTest::keyClick(density, Qt::Key_Return);
+        QTest::qWait(20);
+    };
+    typeAndReturn(QStringLiteral("99"));
+    EXPECT_EQ(density->text(), QStringLiteral("8"));
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("99 is beyond the limits: 8 is used."));
+    reviewScreen(QStringLiteral("density-bounded"));
+
+    typeAndReturn(QStringLiteral("1/0"));
+    EXPECT_TRUE(density->isMarkedInvalid());
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), density->accessibleDescription());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("divides by zero")))
+        << QToolTip::text().toStdString();
+    // Under the field, not over anything else of it.
+    reviewScreen(QStringLiteral("density-refused"));
 }
