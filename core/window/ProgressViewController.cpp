@@ -81,9 +81,15 @@ void ProgressViewController::refresh() {
     if (!more.isEmpty()) {
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + more;
     }
+    // A cancel is seen at once, though the run may need a while to stop
+    // (a device that does not answer ends with its time-out).
+    const bool cancelling = m_progress && m_progress->isCancelled();
+    if (cancelling) {
+        text = KestromText::text("ProgressSheet_Cancelling");
+    }
     m_descriptionLabel->setText(text);
     const bool cancellable = !m_progress || m_progress->isCancellable();
-    m_cancelButton->setEnabled(cancellable);
+    m_cancelButton->setEnabled(cancellable && !cancelling);
     if (m_noStopLabel->isHidden() == !cancellable) {
         m_noStopLabel->setVisible(!cancellable);
         // The sheet grows to show the whole of the wrapped text.
@@ -100,8 +106,9 @@ QString ProgressViewController::descriptionText() const {
 }
 
 void ProgressViewController::cancelOperation() {
-    if (m_progress && m_progress->isCancellable()) {
+    if (m_progress && m_progress->isCancellable() && !m_progress->isCancelled()) {
         m_progress->cancel();
+        refresh();
     }
 }
 

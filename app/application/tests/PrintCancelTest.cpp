@@ -99,6 +99,18 @@ protected:
         }
     }
 
+    // Prints with the device's transfers waiting at the gate until it opens;
+    // returns once the first has arrived and the sheet shows.
+    void printHeldAtTheFirstTransfer() {
+        usb.usbDevice().setWriteHandler([this](const QByteArray& data) {
+            gate.arrive();
+            usb.device().receive(data);
+        });
+        delegate.printDocument();
+        ASSERT_TRUE(
+            waitUntil([&] { return gate.hasArrived() && sheet() && sheet()->isVisible(); }));
+    }
+
     kestrom::ProgressViewController* sheet() const {
         return window->runPresenter()->progressSheet();
     }
@@ -118,16 +130,10 @@ protected:
 TEST_F(PrintCancelTest, ACancelWhileThePictureIsPreparedEndsQuietlyWithNoJob) {
     auto& device = usb.device();
     // The first transfer after the rendering waits until the user has pressed
-    // Cancel.
-    usb.usbDevice().setWriteHandler([&](const QByteArray& data) {
-        gate.arrive();
-        device.receive(data);
-    });
-    delegate.printDocument();
-    // The run stands at its first transfer: the picture is prepared, nothing
-    // of the job has gone out. How far the sheet's text has come by then
-    // depends on the machine's speed.
-    ASSERT_TRUE(waitUntil([&] { return gate.hasArrived() && sheet() && sheet()->isVisible(); }));
+    // Cancel. The run stands at its first transfer: the picture is prepared,
+    // nothing of the job has gone out. How far the sheet's text has come by
+    // then depends on the machine's speed.
+    printHeldAtTheFirstTransfer();
     QPushButton* cancel = sheet()->cancelButton();
     EXPECT_TRUE(cancel->isEnabled());
     review("print-sheet-preparing");
@@ -266,6 +272,34 @@ TEST_F(PrintCancelTest, EscapeWhileTheDeviceDoesNotAnswerEndsQuietly) {
     press(Qt::Key_Escape);
     EXPECT_TRUE(sheet()->progress()->isCancelled());
     usb.usbDevice().queueWriteResult(platform::UsbResult::transactionTimeout, 1000);
+    gate.open();
+
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet")));
+    EXPECT_TRUE(device.jobs().isEmpty());
+}
+
+// Escape while the sheet says it checks the device's status: the sheet shows
+// in the next turn of the event loop that the job is being cancelled, with
+// Cancel disabled, as a click on Cancel does, long before a device that is
+// slow to answer lets the run end; then the job ends quietly.
+TEST_F(PrintCancelTest, EscapeWhileCheckingTheStatusShowsCancellingAtOnce) {
+    auto& device = usb.device();
+    printHeldAtTheFirstTransfer();
+    ASSERT_TRUE(waitUntil([&] {
+        return sheet()->descriptionText().contains(
+                   QStringLiteral("Checking the device’s status")) ||
+               sheet()->descriptionText().contains(QStringLiteral("Checking the device's status"));
+    })) << sheet()->descriptionText().toStdString();
+    EXPECT_TRUE(sheet()->cancelButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::focusWindow() == sheet()->windowHandle(); }, 10000));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(sheet()->progress()->isCancelled());
+    EXPECT_FALSE(sheet()->cancelButton()->isEnabled());
+    EXPECT_EQ(sheet()->descriptionText(), QStringLiteral("Cancelling…"));
+    review("print-sheet-cancelling");
     gate.open();
 
     ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
