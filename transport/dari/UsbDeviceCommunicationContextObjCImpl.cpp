@@ -232,7 +232,7 @@ void UsbDeviceCommunicationContextObjCImpl::clearReadPipeStall() {
             return;
         }
         platform::Log::line(
-            QStringLiteral("clearReadPipeStall(): returned kIOReturnNotResponding."));
+            QStringLiteral("The device does not respond to clearing its read pipe."));
         if (reopens == maxReopensPerOperation) {
             PipeErrorMakeWithCode(PipeErrorCode::couldNotReopen);
             return;
@@ -245,7 +245,7 @@ void UsbDeviceCommunicationContextObjCImpl::clearReadPipeStall() {
 }
 
 std::optional<platform::Error> UsbDeviceCommunicationContextObjCImpl::reopenDevice() {
-    platform::Log::lineWithCallStack(QStringLiteral("reopen"));
+    platform::Log::line(QStringLiteral("The device does not respond: opening it again."));
     if (!m_interfaceInterface) {
         return std::nullopt;
     }

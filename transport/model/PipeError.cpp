@@ -7,18 +7,27 @@
 
 namespace fennick {
 
+namespace {
+
+// An error the device or the connection causes is an ordinary event: one
+// line, in the words the window shows.
+void logLine(const QString& description) {
+    platform::Log::line(QStringLiteral("Device error: ") + description);
+}
+
+} // namespace
+
 platform::Error PipeErrorMakeWithCode(qint64 code) {
     const QString name = pipeErrorCodeName(code);
     const QString key = name.isEmpty() ? QString() : QStringLiteral("Error_pipe_%1").arg(name);
     const QString recoveryKey =
         name.isEmpty() ? QString() : QStringLiteral("Error_pipe_%1_recoverySuggestion").arg(name);
-    platform::Log::lineWithCallStack(key);
-
     platform::Error::UserInfo info;
     info.localizedDescription = FennickText::text(key);
     if (!recoveryKey.isEmpty()) {
         info.localizedRecoverySuggestion = FennickText::text(recoveryKey);
     }
+    logLine(info.localizedDescription.value_or(QString()));
     return platform::Error(DeviceErrorDomain, code, std::move(info));
 }
 
@@ -36,13 +45,13 @@ std::optional<platform::Error> MakeNSErrorWithIOReturn(IOReturn result) {
         break;
     }
     const QString reason = R::reason(result).value_or(QStringLiteral("Unknown reason"));
-    platform::Log::lineWithCallStack(QStringLiteral("IOKit error: %1").arg(reason));
 
     platform::Error::UserInfo info;
     // Named as libusb names it; the code stays the result, for scripts.
     info.localizedDescription =
         platform::StringFormat::format(FennickText::text(QStringLiteral("Error_ioKit")),
                                        {reason, platform::LibusbResult::errorName(result)});
+    logLine(info.localizedDescription.value_or(QString()));
     // Reconnecting does not free a device another program holds.
     info.localizedRecoverySuggestion =
         FennickText::text(result == R::exclusiveAccess

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -30,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iostream>
+
+#include <unistd.h>
 
 using kestrom::DocumentWindow;
 using kestrom::PrintJobDocument;
@@ -299,12 +303,34 @@ TEST_F(KernelUsbWindowPrint, AKernelPrinterDriverDoesNotStopThePrint) {
     EXPECT_TRUE(waitUntil([&] { return usb.isKernelDriverBound(); }, 10000));
 }
 
-// A device that takes nothing: the print ends with the time-out's text.
+// A device that takes nothing: the print ends with the time-out's text, and
+// standard error says so on a line of its own for each transfer that timed
+// out, in the window's words, with no call stack and no name of libusb's.
 TEST_F(KernelUsbWindowPrint, ADeviceThatNeverAnswersTimesOut) {
     usb.setTransfersComplete(false);
+    QTemporaryFile log;
+    ASSERT_TRUE(log.open());
+    std::fflush(stderr);
+    const int standardError = dup(STDERR_FILENO);
+    dup2(log.handle(), STDERR_FILENO);
     const Outcome outcome = printFromMenu();
+    std::fflush(stderr);
+    dup2(standardError, STDERR_FILENO);
+    close(standardError);
     EXPECT_FALSE(outcome.completed);
     EXPECT_EQ(outcome.error, QStringLiteral("The device did not answer in time."));
+
+    log.seek(0);
+    const QString written = QString::fromUtf8(log.readAll());
+    const QStringList lines = written.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList deviceLines = lines.filter(QStringLiteral("Device error"));
+    EXPECT_FALSE(deviceLines.isEmpty()) << written.toStdString();
+    for (const QString& line : deviceLines) {
+        EXPECT_EQ(line, QStringLiteral("Device error: The device did not answer in time."));
+    }
+    EXPECT_FALSE(written.contains(QStringLiteral("call stack"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("LIBUSB"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("Error_pipe"))) << written.toStdString();
 }
 
 // A device that stops taking bytes in the middle of a job's columns, and
