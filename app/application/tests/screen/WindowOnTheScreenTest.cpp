@@ -203,10 +203,15 @@ TEST_F(WindowOnTheScreenTest, EveryPopoverOpensWhollyOnTheScreen) {
     ASSERT_TRUE(window);
     auto* layout = window->findChild<kestrom::InspectorPaneViewController_ImageLayout*>();
     ASSERT_TRUE(layout);
-    for (const bool maximized : {false, true}) {
-        SCOPED_TRACE(maximized ? "maximized" : "as opened");
-        const QString state = maximized ? QStringLiteral("maximized") : QStringLiteral("opened");
-        if (maximized) {
+    // As opened, moved away from the screen's left edge (where a popover
+    // centred on the status button would hang off the window), maximized.
+    for (const QString& state :
+         {QStringLiteral("opened"), QStringLiteral("moved"), QStringLiteral("maximized")}) {
+        SCOPED_TRACE(state.toStdString());
+        if (state == QLatin1String("moved")) {
+            window->move(available().left() + 150, window->frameGeometry().top());
+            waitUntil([&] { return window->frameGeometry().left() == available().left() + 150; });
+        } else if (state == QLatin1String("maximized")) {
             maximize(window);
         }
         QTest::mouseClick(layout->imageRepeatButton(), Qt::LeftButton);
@@ -216,7 +221,9 @@ TEST_F(WindowOnTheScreenTest, EveryPopoverOpensWhollyOnTheScreen) {
             return repeat && repeat->isVisible();
         }));
         expectOnScreen(repeat->window(), "the repeat popover");
-        reviewScreen(QStringLiteral("repeat-popover-") + state);
+        if (state != QLatin1String("moved")) {
+            reviewScreen(QStringLiteral("repeat-popover-") + state);
+        }
         repeat->window()->close();
         ASSERT_TRUE(waitUntil([&] { return !repeat->isVisible(); }));
 
