@@ -43,6 +43,7 @@
 #include "PhotoJpeg.h"
 #include "ProcessStatus.h"
 
+#include "BenchmarkWorkers.h"
 #include "app/tavrin/TavrinConnect.h"
 #include "core/canvas/GridView.h"
 #include "core/canvas/GridViewImageView.h"
@@ -142,7 +143,7 @@ int openChild(int argc, char** argv, const QString& package, Child child) {
     ambrel::ConnectPluginManager::shared().load(
         {std::make_shared<lunvik::TavrinConnect>(lunvik::TavrinConnect::Region::worldwide)});
     QApplication app(argc, argv);
-    kestrom::AppDelegate::readPackagesAhead({package});
+    kestrom::AppDelegate::readPackagesAhead(bench::pictureWorkers(), {package});
     QTemporaryDir folder;
     platform::UserDefaults::setStandardFilePath(folder.filePath(QStringLiteral("defaults.plist")));
     bench::InMemoryDevice device;
@@ -257,7 +258,10 @@ struct Files {
             {std::make_shared<lunvik::TavrinConnect>(lunvik::TavrinConnect::Region::worldwide)});
         kestrom::PrintJobDocument job;
         kestrom::ImageImport::applyOriginalImage(
-            job.job(), ambrel::OriginalImage::fromData(bytes, QUrl::fromLocalFile(photo)), nullptr);
+            job.job(),
+            ambrel::OriginalImage::fromData(bench::pictureWorkers().get(), bytes,
+                                            QUrl::fromLocalFile(photo)),
+            nullptr);
         kestrom::DocumentPackage::write(job.job(), package);
         platform::OrientedImageCache::waitForPreparations();
     }

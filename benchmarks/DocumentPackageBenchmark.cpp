@@ -8,6 +8,7 @@
 // work ran on a worker.
 #include "PhotoJpeg.h"
 
+#include "BenchmarkWorkers.h"
 #include "app/tavrin/TavrinConnect.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentPackage.h"
@@ -38,8 +39,9 @@ struct Fixture {
     Fixture() {
         platform::UserDefaults::setStandardFilePath(folder.filePath("defaults.plist"));
         document = std::make_unique<PrintDocument>();
-        document->setOriginalImage(ambrel::OriginalImage::fromData(
-            bench::photoJpeg(), QUrl::fromLocalFile(folder.filePath("photo.jpg"))));
+        document->setOriginalImage(
+            ambrel::OriginalImage::fromData(bench::pictureWorkers().get(), bench::photoJpeg(),
+                                            QUrl::fromLocalFile(folder.filePath("photo.jpg"))));
         platform::OrientedImageCache::waitForPreparations();
     }
     QString package() const { return folder.filePath("Photo.lunvik"); }
@@ -88,7 +90,7 @@ void BM_OpenPhotoDocument(benchmark::State& state) {
         QElapsedTimer whole;
         whole.start();
         std::optional<DocumentPackage::Contents> contents;
-        DocumentPackage::loadInBackground(f.package(),
+        DocumentPackage::loadInBackground(bench::pictureWorkers(), f.package(),
                                           [&](auto c, auto) { contents = std::move(c); });
         kestrom::DocumentWorkQueue::waitForDone();
         platform::MainThread::drain();

@@ -14,6 +14,7 @@
 
 #include "BenchmarkApp.h"
 
+#include "BenchmarkWorkers.h"
 #include "core/document/application/DocumentController.h"
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/job/PrintDocument.h"
@@ -95,6 +96,7 @@ void BM_FirstWindow_WindowWithAPicture(benchmark::State& state) {
         application.delegate().newDocument();
         auto* document = qobject_cast<kestrom::PrintJobDocument*>(documents->documents().last());
         document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
+            bench::pictureWorkers().get(),
             QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         document->job().setImageSizeWithWidthForDisplay_mm(120);
         kestrom::DocumentWindow* window = kestrom::DocumentWindow::windowFor(document);

@@ -20,6 +20,7 @@
 
 #include "VectorLogo.h"
 
+#include "BenchmarkWorkers.h"
 #include "platform/ModuleLoader.h"
 #include "platform/compute/Device.h"
 #include "platform/compute/ThreadPool.h"
@@ -78,16 +79,16 @@ const QByteArray& a4() {
 void openCold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        platform::PictureWorkerPool::shared().endIdleWorkers();
+        bench::pictureWorkers()->endIdleWorkers();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(platform::PdfPage::firstPage(logo()));
+        benchmark::DoNotOptimize(platform::PdfPage::firstPage(*bench::pictureWorkers(), logo()));
     }
 }
 
 void openWarm(benchmark::State& state) {
-    benchmark::DoNotOptimize(platform::PdfPage::firstPage(logo()));
+    benchmark::DoNotOptimize(platform::PdfPage::firstPage(*bench::pictureWorkers(), logo()));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(platform::PdfPage::firstPage(logo()));
+        benchmark::DoNotOptimize(platform::PdfPage::firstPage(*bench::pictureWorkers(), logo()));
     }
 }
 
@@ -101,7 +102,7 @@ void openInProcess(benchmark::State& state) {
 }
 
 void tile(benchmark::State& state) {
-    const auto page = platform::PdfPage::firstPage(logo());
+    const auto page = platform::PdfPage::firstPage(*bench::pictureWorkers(), logo());
     const auto local = inProcess().loadPdfFirstPage(logo());
     const QRect pixels(1024, 512, 512, 512);
     // The same pixels of the crop box, in the page's own space.
@@ -129,7 +130,7 @@ void tile(benchmark::State& state) {
 }
 
 void tilesParallel(benchmark::State& state) {
-    const auto page = platform::PdfPage::firstPage(logo());
+    const auto page = platform::PdfPage::firstPage(*bench::pictureWorkers(), logo());
     auto& pool = platform::compute::Device::systemDefault()->threadPool();
     const QRectF box = page->trimBox();
     constexpr int bands = 16;
@@ -164,12 +165,12 @@ void tilesParallel(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["in_process_ms"] = local_s / double(state.iterations()) * 1e3;
-    state.counters["workers"] = double(platform::PictureWorkerPool::shared().processes().size());
+    state.counters["workers"] = double(bench::pictureWorkers()->processes().size());
     state.counters["threads"] = double(pool.concurrency());
 }
 
 void a4Page(benchmark::State& state) {
-    const auto page = platform::PdfPage::firstPage(a4());
+    const auto page = platform::PdfPage::firstPage(*bench::pictureWorkers(), a4());
     for (auto _ : state) {
         benchmark::DoNotOptimize(page->render(page->trimBox(), 600, 600, true));
     }
@@ -185,7 +186,8 @@ void heic(benchmark::State& state) {
     double local_s = 0;
     qint64 pixels = 0;
     for (auto _ : state) {
-        const auto decoded = platform::HeifDecoder::decodePrimaryImage(data);
+        const auto decoded =
+            platform::HeifDecoder::decodePrimaryImage(*bench::pictureWorkers(), data);
         pixels = decoded ? qint64(decoded->image.width()) * decoded->image.height() : 0;
         state.PauseTiming();
         local_s += secondsOf([&] {

@@ -14,6 +14,7 @@
 #include "PhotoWindow.h"
 #include "VectorLogo.h"
 
+#include "BenchmarkWorkers.h"
 #include "core/canvas/GridViewImageView.h"
 #include "core/canvas/preview/PreviewGeometry.h"
 #include "core/canvas/preview/PreviewImageRules.h"
@@ -75,8 +76,9 @@ void redraw(benchmark::State& state, bool halftone) {
 // dots and reduced, side by side on the compute workers as a redraw makes
 // them.
 void tilesOnly(benchmark::State& state, const ambrel::BlackConversion& conversion) {
-    static const auto image = ambrel::OriginalImage::fromData(
-        bench::photoJpeg(0), QUrl::fromLocalFile(QStringLiteral("/photo.jpg")));
+    static const auto image =
+        ambrel::OriginalImage::fromData(bench::pictureWorkers().get(), bench::photoJpeg(0),
+                                        QUrl::fromLocalFile(QStringLiteral("/photo.jpg")));
     ambrel::OriginalImageDrawingOptions options;
     options.imageSize_px = {4724, 3149}; // 200 mm wide at 600 dpi
     const auto geometry = kestrom::PreviewGeometry::make(options, {210, 297}, ambrel::Dpi(600));
@@ -118,7 +120,7 @@ void tilesOnly(benchmark::State& state, const ambrel::BlackConversion& conversio
 void vectorTilesOnly(benchmark::State& state, const ambrel::BlackConversion& conversion) {
     const QByteArray logo = bench::logoPdf();
     const auto fresh = [&] {
-        return ambrel::OriginalImage::fromData(logo,
+        return ambrel::OriginalImage::fromData(bench::pictureWorkers().get(), logo,
                                                QUrl::fromLocalFile(QStringLiteral("/logo.pdf")));
     };
     const auto image = fresh();

@@ -22,6 +22,7 @@
 #include "CopyReference.h"
 #include "ProcessStatus.h"
 
+#include "BenchmarkWorkers.h"
 #include "app/tavrin/TavrinConnect.h"
 #include "app/tavrin/TavrinDeviceConnection.h"
 #include "model/connections/PrintTask.h"
@@ -184,7 +185,8 @@ ambrel::OriginalImage::Pointer decodedPhoto() {
     writer.setQuality(90);
     writer.write(picture(QImage::Format_RGB32));
     buffer.close();
-    return ambrel::OriginalImage::fromData(jpeg, QUrl::fromLocalFile(QStringLiteral("/photo.jpg")));
+    return ambrel::OriginalImage::fromData(bench::pictureWorkers().get(), jpeg,
+                                           QUrl::fromLocalFile(QStringLiteral("/photo.jpg")));
 }
 
 // Run as a child: the first print of this process to the program on the

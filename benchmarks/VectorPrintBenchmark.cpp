@@ -35,6 +35,7 @@
 #include "VectorLogo.h"
 #include "VectorPages.h"
 
+#include "BenchmarkWorkers.h"
 #include "app/tavrin/TavrinBitmapRenderer.h"
 #include "app/tavrin/TavrinDeviceConnection.h"
 #include "model/pictures/OriginalImage.h"
@@ -92,7 +93,8 @@ struct Page {
 
     // A picture of the page of its own, which keeps no rendering yet.
     ambrel::OriginalImage::Pointer picture() const {
-        return ambrel::OriginalImage::fromData(bytes, QUrl::fromLocalFile(path));
+        return ambrel::OriginalImage::fromData(bench::pictureWorkers().get(), bytes,
+                                               QUrl::fromLocalFile(path));
     }
 
     ambrel::PrintTask task(const ambrel::OriginalImage::Pointer& page,

@@ -9,6 +9,7 @@
 #include "core/document/package/DocumentSettings.h"
 #include "fuzz/support/FuzzApplication.h"
 #include "fuzz/support/FuzzDocuments.h"
+#include "fuzz/support/FuzzPictureWorkers.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     kestrom::PrintDocument first;
     try {
-        kestrom::DocumentPackage::apply(first, kestrom::DocumentPackage::load(in), application);
+        kestrom::DocumentPackage::apply(
+            first, kestrom::DocumentPackage::load(fuzzPictureWorkers().get(), in), application);
     } catch (const platform::Error&) {
         return 0; // refused as a whole: fine
     }
@@ -67,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kestrom::PrintDocument second;
     try {
         kestrom::DocumentPackage::write(first, out);
-        kestrom::DocumentPackage::apply(second, kestrom::DocumentPackage::load(out), application);
+        kestrom::DocumentPackage::apply(
+            second, kestrom::DocumentPackage::load(fuzzPictureWorkers().get(), out), application);
     } catch (const platform::Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.localizedDescription()));
         fuzzCheck(false, "an opened package does not save and open again");

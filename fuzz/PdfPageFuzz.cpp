@@ -13,20 +13,15 @@
 #include "core/document/job/PrintDocument.h"
 #include "fuzz/support/FuzzApplication.h"
 #include "fuzz/support/FuzzDocuments.h"
+#include "fuzz/support/FuzzPictureWorkers.h"
 #include "model/pictures/OriginalImage.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PdfPage.h"
-#include "platform/worker/PictureWorkerLimits.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A page the library draws for ever costs its worker the deadline: a
-    // short one keeps a run going through many such inputs.
-    if (qEnvironmentVariableIsEmpty(platform::PictureWorkerLimits::deadlineVariable)) {
-        qputenv(platform::PictureWorkerLimits::deadlineVariable, "2000");
-    }
     prepareFuzzDocuments();
     makeFuzzApplication();
     return 0;
@@ -34,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const auto page = platform::PdfPage::firstPage(bytes);
+    const auto page = platform::PdfPage::firstPage(*fuzzPictureWorkers(), bytes);
     if (!page) {
         return 0;
     }

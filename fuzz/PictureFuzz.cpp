@@ -1,6 +1,7 @@
 // Picture files of every accepted format, as a drop or a document brings them.
 
 #include "fuzz/support/FuzzApplication.h"
+#include "fuzz/support/FuzzPictureWorkers.h"
 #include "platform/graphics/BmpFile.h"
 #include "platform/graphics/ImageDecoder.h"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    platform::ImageDecoder::decode(bytes);
+    platform::ImageDecoder::decode(bytes, nullptr, nullptr, fuzzPictureWorkers().get());
     // A quick look at a JPEG reads its header and pixels without Qt's reader.
     platform::ImageDecoder::decodeScaled(bytes, QSize(16, 16));
     readInStrips(bytes);

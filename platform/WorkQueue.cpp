@@ -80,7 +80,7 @@ WorkQueue::WorkQueue(const Options& options) : m_pool(new QThreadPool) {
     if (options.keepsIdleThreads) {
         m_pool->setExpiryTimeout(-1);
     }
-    {
+    if (!options.endedByOwner) {
         std::lock_guard lock(allQueues().mutex);
         allQueues().pools.push_back(m_pool);
     }

@@ -25,6 +25,9 @@ public:
         // When the application object goes, work not yet started is dropped
         // and the running work is waited for.
         bool dropsQueuedWorkAtExit = false;
+        // Its owner stops its work and joins it when it goes (work that
+        // waits for it to end): the end of the process does not wait for it.
+        bool endedByOwner = false;
     };
 
     explicit WorkQueue(const Options& options);

@@ -7,6 +7,7 @@
 #include "model/units/JsonReader.h"
 #include "platform/Progress.h"
 #include "platform/graphics/PdfPage.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QFile>
@@ -378,7 +379,8 @@ QByteArray logoPage() {
 // turned, mirrored, repeated and cut by the edges, unsmoothed under every
 // conversion.
 TEST(TavrinBitmapRenderer, aVectorPageInBandsGivesThePixelsOfOneRendering) {
-    const auto page = OriginalImage::fromData(logoPage(), QUrl::fromLocalFile("/p/logo.pdf"));
+    const auto page = OriginalImage::fromData(&testworkers::pool(), logoPage(),
+                                              QUrl::fromLocalFile("/p/logo.pdf"));
     ASSERT_TRUE(page && page->isVector());
     const TavrinBitmapRenderer::Device printer{ambrel::Dpi(300), {}};
     for (const auto& conversion :
@@ -433,7 +435,8 @@ TEST(TavrinBitmapRenderer, aVectorPageInBandsGivesThePixelsOfOneRendering) {
 // threshold alone, and a picture drawn once for the whole bitmap, still
 // leave their conversion to the packing.
 TEST(TavrinBitmapRenderer, aVectorPageConvertedBandByBandGivesTheBytesOfOnePass) {
-    const auto page = OriginalImage::fromData(logoPage(), QUrl::fromLocalFile("/p/logo.pdf"));
+    const auto page = OriginalImage::fromData(&testworkers::pool(), logoPage(),
+                                              QUrl::fromLocalFile("/p/logo.pdf"));
     ASSERT_TRUE(page && page->isVector());
     const TavrinBitmapRenderer::Device printer{
         ambrel::Dpi(300), ambrel::DeviceAdditionalInfoDictionary::decode(ambrel::JsonReader::parse(
@@ -520,7 +523,8 @@ TEST(TavrinBitmapRenderer, anUnsmoothedVectorPageDiffersFromTheSmoothedOneOnlyAl
          "0 0 0 rg 40 50 m 40 72 58 90 80 90 c 102 90 120 72 120 50 c 120 28 102 10 80 10 c "
          "58 10 40 28 40 50 c f 0.5 g 10 10 m 60 10 l 35 80 l h f 0 G 0.3 w 8 92 m 140 12 l S "
          "1 g 70 40 20 20 re f"});
-    const auto page = OriginalImage::fromData(logo, QUrl::fromLocalFile("/p/logo.pdf"));
+    const auto page =
+        OriginalImage::fromData(&testworkers::pool(), logo, QUrl::fromLocalFile("/p/logo.pdf"));
     ASSERT_TRUE(page);
     const TavrinBitmapRenderer::Device printer{ambrel::Dpi(600), {}};
     ambrel::OriginalImageDrawingOptions options;
@@ -533,7 +537,7 @@ TEST(TavrinBitmapRenderer, anUnsmoothedVectorPageDiffersFromTheSmoothedOneOnlyAl
                        .bitmap);
     // The page's own smoothed rendering at the print's size, laid on the
     // canvas where the print lays it and cut at the middle gray.
-    const auto pdf = platform::PdfPage::firstPage(logo);
+    const auto pdf = platform::PdfPage::firstPage(testworkers::pool(), logo);
     ASSERT_TRUE(pdf);
     const QRectF trim = pdf->trimBox();
     const double sx = options.imageSize_px.width / trim.width();

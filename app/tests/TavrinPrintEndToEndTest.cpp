@@ -6,6 +6,7 @@
 #include "app/tavrin/TavrinDeviceConnection.h"
 #include "platform/MainThread.h"
 #include "platform/Progress.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/usb/SocketUsbHost.h"
 
@@ -211,6 +212,7 @@ TEST(TavrinPrintEndToEnd, fullSizeFrameOfTheA4Model) {
 TEST(TavrinPrintEndToEnd, theLargestPageAtItsActualSizeCoversTheCanvas) {
     const auto model = smallModel();
     const auto page = ambrel::OriginalImage::fromData(
+        &testworkers::pool(),
         testpictures::pdf({QRectF(0, 0, 14400, 14400), {}, 0, "0 0 0 rg 0 0 14400 14400 re f"}),
         QUrl::fromLocalFile(QStringLiteral("/p/largest.pdf")));
     ASSERT_TRUE(page);

@@ -4,6 +4,7 @@
 #include "model/connections/PrintTask.h"
 #include "model/descriptions/DeviceDescriptor.h"
 #include "model/pictures/OriginalImage.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QImage>
 #include <QPainter>
@@ -53,7 +54,7 @@ inline QString dataPath(const char* file) {
 // right, a thin line, and steps of 100, 127, 128 and 200.
 inline ambrel::OriginalImage::Pointer stencilMark() {
     return ambrel::OriginalImage::fromContentsOfURL(
-        QUrl::fromLocalFile(dataPath("stencil-mark.png")));
+        &testworkers::pool(), QUrl::fromLocalFile(dataPath("stencil-mark.png")));
 }
 
 // One-pixel lines across, along and slanted, lone dots, one-pixel white gaps

@@ -8,6 +8,7 @@
 #include "platform/Progress.h"
 #include "platform/graphics/PageRenderings.h"
 #include "platform/graphics/PdfPage.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QBuffer>
 #include <QLinearGradient>
@@ -158,7 +159,7 @@ QString differences(const QImage& a, const QImage& b) {
 // its corner at the given canvas pixel.
 QImage oneRendering(const QByteArray& pdf, const ambrel::OriginalImageDrawingOptions& options,
                     QPoint corner, QSize canvas) {
-    const auto page = platform::PdfPage::firstPage(pdf);
+    const auto page = platform::PdfPage::firstPage(testworkers::pool(), pdf);
     const QRectF trim = page->trimBox();
     const double sx = options.imageSize_px.width / trim.width();
     const double sy = options.imageSize_px.height / trim.height();
@@ -197,7 +198,8 @@ const Placement placements[] = {
 TEST(TavrinVectorPage, everyBandPrintsWhatOneRenderingOfThePageGives) {
     for (const Kind kind : {Kind::text, Kind::hairlines, Kind::patterns, Kind::pictures}) {
         const QByteArray pdf = pagePdf(kind);
-        const auto picture = OriginalImage::fromData(pdf, QUrl::fromLocalFile("/p/page.pdf"));
+        const auto picture =
+            OriginalImage::fromData(&testworkers::pool(), pdf, QUrl::fromLocalFile("/p/page.pdf"));
         ASSERT_TRUE(picture && picture->isVector()) << nameOf(kind);
         for (const Placement& p : placements) {
             for (const auto& conversion : {ambrel::BlackConversion::threshold({0.5, 0}),
@@ -226,8 +228,8 @@ TEST(TavrinVectorPage, everyBandPrintsWhatOneRenderingOfThePageGives) {
                 EXPECT_TRUE(sameBytes(canvas, reference))
                     << what << ": " << differences(canvas, reference).toStdString();
                 for (const int bands : {9}) {
-                    const auto again =
-                        OriginalImage::fromData(pdf, QUrl::fromLocalFile("/p/page.pdf"));
+                    const auto again = OriginalImage::fromData(&testworkers::pool(), pdf,
+                                                               QUrl::fromLocalFile("/p/page.pdf"));
                     const QImage banded =
                         TavrinBitmapRenderer::renderGray(
                             printer, a5, ImageSource::originalImage(again, options), nullptr, bands)
@@ -249,7 +251,8 @@ TEST(TavrinVectorPage, everyBandPrintsWhatOneRenderingOfThePageGives) {
 TEST(TavrinVectorPage, aPrintedTextPageReachesTheDeviceAsOneRenderingOfIt) {
     const auto model = tavrin_test::smallModel();
     const QByteArray pdf = pagePdf(Kind::text);
-    const auto picture = OriginalImage::fromData(pdf, QUrl::fromLocalFile("/p/text.pdf"));
+    const auto picture =
+        OriginalImage::fromData(&testworkers::pool(), pdf, QUrl::fromLocalFile("/p/text.pdf"));
     ASSERT_TRUE(picture && picture->pageRenderings());
     for (const auto& conversion : {ambrel::BlackConversion::threshold({0.5, 0}),
                                    ambrel::BlackConversion::threshold({0.5, 2})}) {
@@ -263,7 +266,9 @@ TEST(TavrinVectorPage, aPrintedTextPageReachesTheDeviceAsOneRenderingOfIt) {
             TavrinBitmapRenderer::render(
                 {model->dpi(), model->additionalInfos()}, model->canvases().first()->size_mm(),
                 ImageSource::originalImage(
-                    OriginalImage::fromData(pdf, QUrl::fromLocalFile("/p/text.pdf")), options),
+                    OriginalImage::fromData(&testworkers::pool(), pdf,
+                                            QUrl::fromLocalFile("/p/text.pdf")),
+                    options),
                 nullptr, 1)
                 .bitmap;
         lunvik::TavrinSimulatorUsb usb;

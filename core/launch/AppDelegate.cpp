@@ -21,6 +21,7 @@
 #include "platform/FirstFrameGate.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/worker/PictureWorkerPool.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,13 +42,33 @@ std::unique_ptr<Document> printJobDocument() {
     return std::make_unique<PrintJobDocument>();
 }
 
+// The maker's documents, print documents given the picture workers.
+DocumentController::DocumentMaker
+withPictureWorkers(DocumentController::DocumentMaker maker,
+                   const std::shared_ptr<platform::PictureWorkerPool>& workers) {
+    return [maker = std::move(maker), workers] {
+        std::unique_ptr<Document> document = maker();
+        if (auto* job = dynamic_cast<PrintJobDocument*>(document.get())) {
+            job->job().setPictureWorkers(workers);
+        }
+        return document;
+    };
+}
+
 } // namespace
 
-AppDelegate::AppDelegate(DocumentController::DocumentMaker makeDocument, QObject* parent)
-    : QObject(parent), m_panels(std::make_unique<WidgetDocumentPanels>()),
+AppDelegate::AppDelegate(DocumentController::DocumentMaker makeDocument, QObject* parent,
+                         std::shared_ptr<platform::PictureWorkerPool> pictureWorkers)
+    : QObject(parent),
+      m_pictureWorkers(pictureWorkers
+                           ? std::move(pictureWorkers)
+                           : platform::PictureWorkerPool::make(
+                                 platform::PictureWorkerPool::Settings::fromEnvironment())),
+      m_panels(std::make_unique<WidgetDocumentPanels>()),
       m_documentController(std::make_unique<DocumentController>(
-          makeDocument ? std::move(makeDocument)
-                       : DocumentController::DocumentMaker(printJobDocument))) {
+          withPictureWorkers(makeDocument ? std::move(makeDocument)
+                                          : DocumentController::DocumentMaker(printJobDocument),
+                             m_pictureWorkers))) {
     m_documentController->setPanels(m_panels.get());
     m_documentController->setWindowMaker([this](Document& document) { showWindow(document); });
     m_documentController->setQuickDecodeBound(&DocumentWindow::quickDecodeBound);
@@ -125,7 +146,8 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
 }
 
-void AppDelegate::readPackagesAhead(const QStringList& paths) {
+void AppDelegate::readPackagesAhead(const std::shared_ptr<platform::PictureWorkerPool>& workers,
+                                    const QStringList& paths) {
     QStringList packages;
     for (const QString& path : paths) {
         // Packages are folders: a picture, or a path that is nothing, takes
@@ -150,7 +172,7 @@ void AppDelegate::readPackagesAhead(const QStringList& paths) {
     platform::FirstFrameGate::close();
     QTimer::singleShot(firstFrameGateLimit, qApp, [] { platform::FirstFrameGate::open(); });
     for (const QString& package : packages) {
-        PackageReadAhead::begin(package, DocumentWindow::firstWindowDecodeBound());
+        PackageReadAhead::begin(workers, package, DocumentWindow::firstWindowDecodeBound());
     }
 }
 

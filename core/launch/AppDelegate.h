@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace platform {
+class PictureWorkerPool;
+} // namespace platform
+
 class QMenu;
 class QMenuBar;
 
@@ -24,11 +28,19 @@ class WidgetDocumentPanels;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    // The documents it makes (print documents) read their PDF and HEIC
+    // pictures with the picture workers given; without them it makes the
+    // program's pool from the environment
+    // (PictureWorkerPool::Settings::fromEnvironment).
     explicit AppDelegate(DocumentController::DocumentMaker makeDocument = {},
-                         QObject* parent = nullptr);
+                         QObject* parent = nullptr,
+                         std::shared_ptr<platform::PictureWorkerPool> pictureWorkers = {});
     ~AppDelegate() override;
 
     DocumentController* documentController() const { return m_documentController.get(); }
+    const std::shared_ptr<platform::PictureWorkerPool>& pictureWorkers() const {
+        return m_pictureWorkers;
+    }
     // Scripts and other programs' pictures over the session bus; made when
     // launching finishes.
     ScriptingService* scriptingService() const { return m_scripting.get(); }
@@ -60,7 +72,8 @@ public:
     // application has the bus name (handOverToRunningApplication).
     // platform::FirstFrameGate stays closed until a document window's first
     // frame is drawn, or for firstFrameGateLimit at most.
-    static void readPackagesAhead(const QStringList& paths);
+    static void readPackagesAhead(const std::shared_ptr<platform::PictureWorkerPool>& workers,
+                                  const QStringList& paths);
     static constexpr int firstFrameGateLimit = 2000; // ms
     // Another start without files: the current window comes to the front,
     // or a new document when none is open.
@@ -118,6 +131,7 @@ private:
     void openChosenFiles(const QStringList& paths);
     DocumentWindow* currentWindow() const;
 
+    std::shared_ptr<platform::PictureWorkerPool> m_pictureWorkers;
     std::unique_ptr<WidgetDocumentPanels> m_panels;
     std::unique_ptr<DocumentController> m_documentController;
     std::unique_ptr<ScriptingService> m_scripting;

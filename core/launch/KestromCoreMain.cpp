@@ -15,6 +15,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
+#include "platform/worker/PictureWorkerPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -140,9 +141,13 @@ int KestromCoreMain(int argc, char** argv) {
 
 int kestrom::runApplication(const QStringList& documents) {
     const platform::Bundle* bundle = platform::Bundle::main();
+    // The program's picture workers, for every document; they end with this
+    // function, after the work that may draw with them.
+    const auto pictureWorkers =
+        platform::PictureWorkerPool::make(platform::PictureWorkerPool::Settings::fromEnvironment());
     // The packages to open are read and their pictures decoded from now on,
     // beside everything that comes before their windows.
-    kestrom::AppDelegate::readPackagesAhead(documents);
+    kestrom::AppDelegate::readPackagesAhead(pictureWorkers, documents);
     // Fonts and image readers get ready beside the window being built, and
     // the bars' arrows, which would wait for the image readers, are read
     // once drawn.
@@ -160,7 +165,7 @@ int kestrom::runApplication(const QStringList& documents) {
     };
 
     {
-        kestrom::AppDelegate delegate;
+        kestrom::AppDelegate delegate({}, nullptr, pictureWorkers);
         delegate.applicationWillFinishLaunching();
         // One running application per session: a second start hands its
         // files to the first and ends.

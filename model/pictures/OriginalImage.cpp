@@ -53,7 +53,8 @@ QSize uprightSize(const platform::ImageDecoder::StoredSize& stored) {
 
 } // namespace
 
-OriginalImage::Pointer OriginalImage::fromData(const QByteArray& data, const QUrl& fileURL,
+OriginalImage::Pointer OriginalImage::fromData(platform::PictureWorkerPool* workers,
+                                               const QByteArray& data, const QUrl& fileURL,
                                                platform::PictureRefusal* why) {
     using platform::PictureRefusal;
     if (why) {
@@ -63,12 +64,14 @@ OriginalImage::Pointer OriginalImage::fromData(const QByteArray& data, const QUr
         return nullptr;
     }
     PictureRefusal raster = PictureRefusal::noPicture;
-    if (const auto decoded = platform::ImageDecoder::decode(data, &raster)) {
+    if (const auto decoded = platform::ImageDecoder::decode(data, &raster, nullptr, workers)) {
         return fromImage(decoded->image, data, fileURL, decoded->exifOrientation);
     }
     PictureRefusal page = PictureRefusal::noPicture;
-    if (const auto pdf = platform::PdfPage::firstPage(data, &page)) {
-        return fromPdfPage(pdf, data, fileURL);
+    if (workers) {
+        if (const auto pdf = platform::PdfPage::firstPage(*workers, data, &page)) {
+            return fromPdfPage(pdf, data, fileURL);
+        }
     }
     if (why) {
         *why = page != PictureRefusal::noPicture ? page : raster;
@@ -76,10 +79,11 @@ OriginalImage::Pointer OriginalImage::fromData(const QByteArray& data, const QUr
     return nullptr;
 }
 
-OriginalImage::Pointer OriginalImage::fromDataOrThrow(const QByteArray& data, const QUrl& fileURL,
+OriginalImage::Pointer OriginalImage::fromDataOrThrow(platform::PictureWorkerPool* workers,
+                                                      const QByteArray& data, const QUrl& fileURL,
                                                       const QString& name) {
     platform::PictureRefusal why = platform::PictureRefusal::noPicture;
-    if (auto image = fromData(data, fileURL, &why)) {
+    if (auto image = fromData(workers, data, fileURL, &why)) {
         return image;
     }
     throw OriginalImageError::refusal(why, name);
@@ -263,7 +267,8 @@ OriginalImage::Pointer OriginalImage::decodingBehind(const QByteArray& data, con
     return result;
 }
 
-OriginalImage::Pointer OriginalImage::fromContentsOfURL(const QUrl& url) {
+OriginalImage::Pointer OriginalImage::fromContentsOfURL(platform::PictureWorkerPool* workers,
+                                                        const QUrl& url) {
     QFile file(url.toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) {
         return nullptr;
@@ -272,7 +277,7 @@ OriginalImage::Pointer OriginalImage::fromContentsOfURL(const QUrl& url) {
     if (file.error() != QFileDevice::NoError) {
         return nullptr;
     }
-    return fromData(data, url);
+    return fromData(workers, data, url);
 }
 
 OriginalImage::Pointer OriginalImage::fromImage(const QImage& image, const QByteArray& data,
@@ -340,7 +345,8 @@ OriginalImage::fromPdfPage(const std::shared_ptr<const platform::PdfPage>& page,
     return result;
 }
 
-OriginalImage::Pointer OriginalImage::make(platform::ItemProvider& item) {
+OriginalImage::Pointer OriginalImage::make(platform::PictureWorkerPool* workers,
+                                           platform::ItemProvider& item) {
     QString name = item.suggestedName().value_or(QStringLiteral("Dropped"));
     if (name.isEmpty()) {
         name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -366,7 +372,7 @@ OriginalImage::Pointer OriginalImage::make(platform::ItemProvider& item) {
         }
     }
     const QUrl fileURL = QUrl::fromLocalFile(path);
-    return fromDataOrThrow(data, fileURL, name);
+    return fromDataOrThrow(workers, data, fileURL, name);
 }
 
 const QStringList& OriginalImage::imageFileTypes() {

@@ -25,6 +25,7 @@ class GraphicsContext;
 class ItemProvider;
 class PageRenderings;
 class PdfPage;
+class PictureWorkerPool;
 } // namespace platform
 
 namespace ambrel {
@@ -51,19 +52,21 @@ public:
     static constexpr double maximumPageSide_pt = 14400;
 
     // File bytes from a location: a raster picture when a raster decoder
-    // takes the bytes, otherwise the first page of a PDF document. Nothing
+    // takes the bytes, otherwise the first page of a PDF document. HEIC
+    // pictures and PDF pages are read by the picture workers given; without
+    // them, they are no picture here. Nothing
     // for empty bytes, bytes that are no picture, a raster picture without
     // pixels, a page whose trim box is empty or a page with a side longer
     // than maximumPageSide_pt. `why` tells a picture too large to decode or
     // draw within the system's limits, and one the memory ran out for.
-    static Pointer fromData(const QByteArray& data, const QUrl& fileURL,
-                            platform::PictureRefusal* why = nullptr);
+    static Pointer fromData(platform::PictureWorkerPool* workers, const QByteArray& data,
+                            const QUrl& fileURL, platform::PictureRefusal* why = nullptr);
     // As fromData, but throws OriginalImageError for bytes that make no
     // picture, naming the picture by `name`.
-    static Pointer fromDataOrThrow(const QByteArray& data, const QUrl& fileURL,
-                                   const QString& name);
+    static Pointer fromDataOrThrow(platform::PictureWorkerPool* workers, const QByteArray& data,
+                                   const QUrl& fileURL, const QString& name);
     // The whole file at the location; nothing when it cannot be read.
-    static Pointer fromContentsOfURL(const QUrl& url);
+    static Pointer fromContentsOfURL(platform::PictureWorkerPool* workers, const QUrl& url);
     // The file's bytes decoded at once only to cover the bound (upright, in
     // pixels), the whole picture left for decodeFully(). Nothing where that
     // gains no time: formats other than JPEG, a bound that does not halve
@@ -96,7 +99,7 @@ public:
     // A dropped or pasted item. Throws OriginalImageError::containsNoValidImage
     // when it offers no accepted type or its data is no picture, and the
     // item's own error when its data cannot be loaded.
-    static Pointer make(platform::ItemProvider& item);
+    static Pointer make(platform::PictureWorkerPool* workers, platform::ItemProvider& item);
 
     // Type identifiers the open panel and the pasteboard accept: the raster
     // types the decoders read, PDF, then "com.adobe.illustrator.ai-image".

@@ -2,6 +2,7 @@
 #include "model/pictures/OriginalImage.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QScopeGuard>
@@ -62,7 +63,7 @@ TEST(OriginalImageDecodingBehind, theWholePictureIsTheOneDecodedAtOnce) {
     for (const int orientation : {1, 6}) {
         SCOPED_TRACE(orientation);
         const QByteArray bytes = tp::jpegWithOrientation(photo(), orientation);
-        const auto whole = OriginalImage::fromData(bytes, url());
+        const auto whole = OriginalImage::fromData(&testworkers::pool(), bytes, url());
         // The whole decode starts at once beside the small one; it is held
         // until the small one has been looked at.
         std::promise<void> release;

@@ -1,5 +1,6 @@
 #include "model/pictures/OriginalImage.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,7 @@ TEST(OriginalImageDrawing, scalesIntoARectangleAwayFromTheOrigin) {
 TEST(OriginalImageDrawing, vectorPagesTurnLikeRasterPictures) {
     // A 40 x 20 pt page, black in its top-left 10 x 10 pt.
     const auto page = OriginalImage::fromData(
+        &testworkers::pool(),
         tp::pdf({QRectF(0, 0, 40, 20), {}, 0, QStringLiteral("0 0 0 rg 0 10 10 10 re f")}),
         QUrl::fromLocalFile("/p/page.pdf"));
     ASSERT_TRUE(page);

@@ -3,7 +3,7 @@
 #include "platform/graphics/DataItemProvider.h"
 #include "platform/graphics/FileType.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/tests/support/PictureWorkerTestSettings.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
 
@@ -72,7 +72,8 @@ TEST(OriginalImage, everyOrientationTurnsUprightAsQtDoes) {
         SCOPED_TRACE(orientation);
         for (const QByteArray& bytes : {tp::jpegWithOrientation(numbered(), orientation),
                                         tp::tiffWithOrientation(numbered(), orientation)}) {
-            const auto image = OriginalImage::fromData(bytes, url("/p/turned"));
+            const auto image =
+                OriginalImage::fromData(&testworkers::pool(), bytes, url("/p/turned"));
             ASSERT_TRUE(image);
             ASSERT_TRUE(image->cgImage());
             const QImage reference = autoTransformed(bytes).convertToFormat(QImage::Format_RGB32);
@@ -82,8 +83,8 @@ TEST(OriginalImage, everyOrientationTurnsUprightAsQtDoes) {
 }
 
 TEST(OriginalImage, orientationSixSwapsWidthAndHeight) {
-    const auto image =
-        OriginalImage::fromData(tp::jpegWithOrientation(numbered(), 6), url("/p/six.jpg"));
+    const auto image = OriginalImage::fromData(
+        &testworkers::pool(), tp::jpegWithOrientation(numbered(), 6), url("/p/six.jpg"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->cgImage()->size(), QSize(4, 6));
     EXPECT_EQ(image->drawing().size, QSizeF(4, 6));
@@ -95,7 +96,8 @@ TEST(OriginalImage, orientationSixSwapsWidthAndHeight) {
 TEST(OriginalImage, uprightPicturesKeepTheirDecodedPixels) {
     // A palette picture would become RGB if it were redrawn.
     QImage palette = numbered().convertToFormat(QImage::Format_Indexed8);
-    const auto decoded = OriginalImage::fromData(tp::encode(palette, "png"), url("/p/p.png"));
+    const auto decoded =
+        OriginalImage::fromData(&testworkers::pool(), tp::encode(palette, "png"), url("/p/p.png"));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->cgImage()->format(), QImage::Format_Indexed8);
     for (quint32 orientation : {1u, 0u, 9u}) {
@@ -127,7 +129,7 @@ TEST(OriginalImage, mirroringKeepsGrayGrayAndColourIn32Bits) {
 TEST(OriginalImage, pdfPageIsMeasuredInMillimetres) {
     for (const char* path : {"/p/page.pdf", "/p/artwork.ai"}) {
         SCOPED_TRACE(path);
-        const auto image = OriginalImage::fromData(a4Pdf(), url(path));
+        const auto image = OriginalImage::fromData(&testworkers::pool(), a4Pdf(), url(path));
         ASSERT_TRUE(image);
         EXPECT_TRUE(image->isVector());
         EXPECT_FALSE(image->cgImage());
@@ -140,12 +142,14 @@ TEST(OriginalImage, pdfPageIsMeasuredInMillimetres) {
     }
     // The trim box, not the media box, is the picture.
     const auto trimmed = OriginalImage::fromData(
-        tp::pdf({QRectF(0, 0, 300, 300), QRectF(10, 20, 72, 144), 0, {}}), url("/p/t.pdf"));
+        &testworkers::pool(), tp::pdf({QRectF(0, 0, 300, 300), QRectF(10, 20, 72, 144), 0, {}}),
+        url("/p/t.pdf"));
     ASSERT_TRUE(trimmed);
     EXPECT_EQ(trimmed->size_mm(Dpi(72)), (Size_mm{25.4, 50.8}));
     // An empty trim box is no picture.
     EXPECT_FALSE(OriginalImage::fromData(
-        tp::pdf({QRectF(0, 0, 300, 300), QRectF(10, 20, 0, 144), 0, {}}), url("/p/e.pdf")));
+        &testworkers::pool(), tp::pdf({QRectF(0, 0, 300, 300), QRectF(10, 20, 0, 144), 0, {}}),
+        url("/p/e.pdf")));
 }
 
 namespace {
@@ -169,11 +173,11 @@ QList<QByteArray> pagesBeyondTheLimit() {
 TEST(OriginalImage, pagesBeyondPdfsOwnLimitAreNoPicture) {
     for (const QByteArray& bytes : pagesBeyondTheLimit()) {
         SCOPED_TRACE(bytes.toStdString());
-        EXPECT_FALSE(OriginalImage::fromData(bytes, url("/p/huge.pdf")));
+        EXPECT_FALSE(OriginalImage::fromData(&testworkers::pool(), bytes, url("/p/huge.pdf")));
         DataItemProvider item(QStringLiteral("huge"));
         item.registerData(FileType::pdf, bytes);
         try {
-            OriginalImage::make(item);
+            OriginalImage::make(&testworkers::pool(), item);
             ADD_FAILURE() << "a page beyond the limit was dropped";
         } catch (const OriginalImageError& e) {
             EXPECT_EQ(e.errorCase(), OriginalImageError::Case::containsNoValidImage);
@@ -181,8 +185,8 @@ TEST(OriginalImage, pagesBeyondPdfsOwnLimitAreNoPicture) {
         }
     }
     // The limit itself is a picture, and every size of it is a number.
-    const auto largest =
-        OriginalImage::fromData(tp::pdf({QRectF(0, 0, 14400, 14400), {}, 0, {}}), url("/p/l.pdf"));
+    const auto largest = OriginalImage::fromData(
+        &testworkers::pool(), tp::pdf({QRectF(0, 0, 14400, 14400), {}, 0, {}}), url("/p/l.pdf"));
     ASSERT_TRUE(largest);
     EXPECT_EQ(largest->size_mm(Dpi(600)), (Size_mm{5080.0, 5080.0}));
     EXPECT_EQ(largest->size_px(Dpi(600)), (Size_px{120000, 120000}));
@@ -204,7 +208,8 @@ TEST(OriginalImage, sameSizeNeedsTheSameKindOfSize) {
     const auto twin = OriginalImage::fromImage(tp::filled(210, 297, QImage::Format_Grayscale8, 0),
                                                {}, url("/p/s.png"), 1);
     const auto page = OriginalImage::fromData(
-        tp::pdf({QRectF(0, 0, 210 / 25.4 * 72, 297 / 25.4 * 72), {}, 0, {}}), url("/p/v.pdf"));
+        &testworkers::pool(), tp::pdf({QRectF(0, 0, 210 / 25.4 * 72, 297 / 25.4 * 72), {}, 0, {}}),
+        url("/p/v.pdf"));
     ASSERT_TRUE(raster && twin && page);
     EXPECT_EQ(page->imageOriginalSizeInfo(), ambrel::OriginalSizeInfo::mm({210.0, 297.0}));
     EXPECT_FALSE(raster->isSameSize(page.get()));
@@ -222,7 +227,7 @@ TEST(OriginalImage, everyFileTypeOpens) {
         if (bytes.isEmpty()) {
             continue; // no HEIC encoder; the platform tests report that
         }
-        const auto image = OriginalImage::fromData(bytes, url("/p/any"));
+        const auto image = OriginalImage::fromData(&testworkers::pool(), bytes, url("/p/any"));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size_px(Dpi(300)), (Size_px{6, 4}));
     }
@@ -230,13 +235,14 @@ TEST(OriginalImage, everyFileTypeOpens) {
 
 TEST(OriginalImage, bytesThatAreNoPictureGiveNothingQuietly) {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(OriginalImage::fromData(QByteArray(), url("/p/empty.png")));
+    EXPECT_FALSE(OriginalImage::fromData(&testworkers::pool(), QByteArray(), url("/p/empty.png")));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string());
-    EXPECT_FALSE(OriginalImage::fromData("just some text", url("/p/t.txt")));
+    EXPECT_FALSE(OriginalImage::fromData(&testworkers::pool(), "just some text", url("/p/t.txt")));
     const QByteArray png = tp::encode(numbered(), "png");
-    EXPECT_FALSE(OriginalImage::fromData(png.left(png.size() / 2), url("/p/half.png")));
+    EXPECT_FALSE(OriginalImage::fromData(&testworkers::pool(), png.left(png.size() / 2),
+                                         url("/p/half.png")));
     const QByteArray pdf = a4Pdf();
-    EXPECT_FALSE(OriginalImage::fromData(pdf.left(20), url("/p/half.pdf")));
+    EXPECT_FALSE(OriginalImage::fromData(&testworkers::pool(), pdf.left(20), url("/p/half.pdf")));
 }
 
 TEST(OriginalImage, readsFilesAndDescribesItsLocation) {
@@ -246,14 +252,16 @@ TEST(OriginalImage, readsFilesAndDescribesItsLocation) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(tp::encode(numbered(), "png"));
     file.close();
-    const auto image = OriginalImage::fromContentsOfURL(QUrl::fromLocalFile(path));
+    const auto image =
+        OriginalImage::fromContentsOfURL(&testworkers::pool(), QUrl::fromLocalFile(path));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->fileName(), QStringLiteral("picture one.png"));
     EXPECT_EQ(image->filePath(), path);
     const QString address = QString::asprintf("%p", static_cast<const void*>(image.get()));
     EXPECT_EQ(image->description(),
               QStringLiteral("OriginalImage<%1>(picture one.png)").arg(address));
-    EXPECT_FALSE(OriginalImage::fromContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing"))));
+    EXPECT_FALSE(OriginalImage::fromContentsOfURL(&testworkers::pool(),
+                                                  QUrl::fromLocalFile(dir.filePath("missing"))));
 }
 
 TEST(OriginalImage, droppedItemsAreNamedAfterTheirSuggestion) {
@@ -272,7 +280,7 @@ TEST(OriginalImage, droppedItemsAreNamedAfterTheirSuggestion) {
         item.registerData(FileType::plainText, "text first");
         item.registerData(FileType::png, png);
         testing::internal::CaptureStderr();
-        const auto image = OriginalImage::make(item);
+        const auto image = OriginalImage::make(&testworkers::pool(), item);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string()) << "a drop is quiet";
         ASSERT_TRUE(image);
         EXPECT_EQ(image->fileName(), c.fileName);
@@ -281,7 +289,7 @@ TEST(OriginalImage, droppedItemsAreNamedAfterTheirSuggestion) {
     // An empty name becomes a generated identifier.
     DataItemProvider unnamed(QString{});
     unnamed.registerData(FileType::png, png);
-    const auto image = OriginalImage::make(unnamed);
+    const auto image = OriginalImage::make(&testworkers::pool(), unnamed);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->fileName().size(), 36 + 4);
 }
@@ -290,7 +298,7 @@ TEST(OriginalImage, droppedItemsThatAreNoPictureThrow) {
     DataItemProvider text(QStringLiteral("notes"));
     text.registerData(FileType::plainText, "hello");
     try {
-        OriginalImage::make(text);
+        OriginalImage::make(&testworkers::pool(), text);
         FAIL();
     } catch (const OriginalImageError& e) {
         EXPECT_EQ(e.errorCase(), OriginalImageError::Case::containsNoValidImage);
@@ -299,7 +307,7 @@ TEST(OriginalImage, droppedItemsThatAreNoPictureThrow) {
     DataItemProvider broken(QStringLiteral("x/y.png"));
     broken.registerData(FileType::png, "not a png");
     try {
-        OriginalImage::make(broken);
+        OriginalImage::make(&testworkers::pool(), broken);
         FAIL();
     } catch (const OriginalImageError& e) {
         EXPECT_EQ(e.name(), QStringLiteral("x-y.png"));
@@ -307,7 +315,7 @@ TEST(OriginalImage, droppedItemsThatAreNoPictureThrow) {
     DataItemProvider failing(QStringLiteral("f"));
     failing.registerLoader(
         FileType::jpeg, []() -> QByteArray { throw platform::Error(QStringLiteral("Load"), 3); });
-    EXPECT_THROW(OriginalImage::make(failing), platform::Error);
+    EXPECT_THROW(OriginalImage::make(&testworkers::pool(), failing), platform::Error);
 }
 
 TEST(OriginalImageError, textsNameTheItem) {
@@ -361,7 +369,8 @@ TEST(OriginalImage, damagedFilesNeverCrashOpeningOrDrawing) {
             if (variant % 5 == 0) {
                 damaged.truncate(qsizetype(next()) % damaged.size());
             }
-            const auto image = OriginalImage::fromData(damaged, url("/p/damaged"));
+            const auto image =
+                OriginalImage::fromData(&testworkers::pool(), damaged, url("/p/damaged"));
             if (image) {
                 image->draw(QRectF(0, 0, 16, 16), ambrel::ImageRotation::r90, true, *context, true);
             }
@@ -383,17 +392,18 @@ TEST(OriginalImage, picturesBeyondTheBudgetAreRefusedAsTooLarge) {
     }
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/huge.png"));
     platform::PictureRefusal why = platform::PictureRefusal::noPicture;
-    EXPECT_FALSE(OriginalImage::fromData(huge, url, &why));
+    EXPECT_FALSE(OriginalImage::fromData(&testworkers::pool(), huge, url, &why));
     EXPECT_EQ(why, platform::PictureRefusal::tooLarge);
     try {
-        OriginalImage::fromDataOrThrow(huge, url, QStringLiteral("huge.png"));
+        OriginalImage::fromDataOrThrow(&testworkers::pool(), huge, url, QStringLiteral("huge.png"));
         ADD_FAILURE() << "no error";
     } catch (const OriginalImageError& e) {
         EXPECT_EQ(e.errorCase(), OriginalImageError::Case::tooLarge);
         EXPECT_EQ(e.localizedDescription(), QStringLiteral("“huge.png” is too large to be used."));
     }
     try {
-        OriginalImage::fromDataOrThrow("no picture at all", url, QStringLiteral("text.pdf"));
+        OriginalImage::fromDataOrThrow(&testworkers::pool(), "no picture at all", url,
+                                       QStringLiteral("text.pdf"));
         ADD_FAILURE() << "no error";
     } catch (const OriginalImageError& e) {
         EXPECT_EQ(e.errorCase(), OriginalImageError::Case::containsNoValidImage);
@@ -408,7 +418,7 @@ TEST(OriginalImage, picturesBeyondTheBudgetAreRefusedAsTooLarge) {
 // error that says why, or, when it fails only once drawn, failing every
 // drawing with that error rather than drawing nothing.
 TEST(OriginalImage, aPageItsWorkerFailsOnCannotBeDrawn) {
-    const PictureWorkerTestSettings faults(true);
+    const auto faults = testworkers::make(true);
     const auto marked = [](const char* marker) {
         return tp::pdf({QRectF(0, 0, 200, 100),
                         {},
@@ -418,7 +428,8 @@ TEST(OriginalImage, aPageItsWorkerFailsOnCannotBeDrawn) {
     };
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/x.pdf"));
     try {
-        OriginalImage::fromDataOrThrow(marked(platform::PictureWorkerTestFaults::crashOnOpen), url,
+        OriginalImage::fromDataOrThrow(faults.get(),
+                                       marked(platform::PictureWorkerTestFaults::crashOnOpen), url,
                                        QStringLiteral("x.pdf"));
         ADD_FAILURE() << "no error";
     } catch (const OriginalImageError& e) {
@@ -429,8 +440,8 @@ TEST(OriginalImage, aPageItsWorkerFailsOnCannotBeDrawn) {
                 "“x.pdf” could not be drawn: it takes more memory or time than a picture may."));
         EXPECT_TRUE(e.localizedRecoverySuggestion().has_value());
     }
-    const auto page =
-        OriginalImage::fromData(marked(platform::PictureWorkerTestFaults::crashOnRender), url);
+    const auto page = OriginalImage::fromData(
+        faults.get(), marked(platform::PictureWorkerTestFaults::crashOnRender), url);
     ASSERT_TRUE(page);
     auto context = platform::GraphicsContext::makeBitmap(
         platform::GraphicsContext::PixelFormat::gray8, 100, 50);

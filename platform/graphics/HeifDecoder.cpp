@@ -4,16 +4,17 @@
 
 namespace platform {
 
-bool HeifDecoder::canDecode(const QByteArray& data) {
+bool HeifDecoder::canDecode(PictureWorkerPool& workers, const QByteArray& data) {
     // Every HEIF file begins with its file type box, so other bytes are told
     // apart without asking a worker.
     if (data.size() < 12 || QByteArrayView(data).sliced(4, 4) != "ftyp") {
         return false;
     }
-    return PictureWorkerClient::isSupportedHeif(data);
+    return PictureWorkerClient::isSupportedHeif(workers, data);
 }
 
-std::optional<DecodedImage> HeifDecoder::decodePrimaryImage(const QByteArray& data,
+std::optional<DecodedImage> HeifDecoder::decodePrimaryImage(PictureWorkerPool& workers,
+                                                            const QByteArray& data,
                                                             PictureRefusal* why) {
     if (why) {
         *why = PictureRefusal::noPicture;
@@ -21,7 +22,7 @@ std::optional<DecodedImage> HeifDecoder::decodePrimaryImage(const QByteArray& da
     if (data.isEmpty()) {
         return std::nullopt;
     }
-    return PictureWorkerClient::decodeHeif(data, why);
+    return PictureWorkerClient::decodeHeif(workers, data, why);
 }
 
 } // namespace platform

@@ -13,13 +13,16 @@ namespace platform {
 // worker (PictureWorkerClient), never in the program. libheif applies the
 // container's rotation and mirroring while decoding, so the result is upright
 // and its orientation value is 1.
+class PictureWorkerPool;
+
 class HeifDecoder {
 public:
-    static bool canDecode(const QByteArray& data);
+    static bool canDecode(PictureWorkerPool& workers, const QByteArray& data);
     // The primary image in 8-bit RGB, or RGBA when it has an alpha channel.
     // `why` as ImageDecoder::decode tells it, and cannotBeDrawn when its
     // worker failed on it.
-    static std::optional<DecodedImage> decodePrimaryImage(const QByteArray& data,
+    static std::optional<DecodedImage> decodePrimaryImage(PictureWorkerPool& workers,
+                                                          const QByteArray& data,
                                                           PictureRefusal* why = nullptr);
 };
 

@@ -386,7 +386,7 @@ quint32 ImageDecoder::exifOrientation(QImageIOHandler::Transformations t) {
     }
 }
 
-QByteArray ImageDecoder::sniffFormat(const QByteArray& data) {
+QByteArray ImageDecoder::sniffFormat(const QByteArray& data, PictureWorkerPool* workers) {
     if (startsWith(data, "\x89PNG\r\n\x1a\n", 8)) {
         return "png";
     }
@@ -402,14 +402,14 @@ QByteArray ImageDecoder::sniffFormat(const QByteArray& data) {
     if (startsWith(data, "II*\0", 4) || startsWith(data, "MM\0*", 4)) {
         return "tiff";
     }
-    if (HeifDecoder::canDecode(data)) {
+    if (workers && HeifDecoder::canDecode(*workers, data)) {
         return "heic";
     }
     return {};
 }
 
 std::optional<DecodedImage> ImageDecoder::decode(const QByteArray& data, PictureRefusal* why,
-                                                 DecodingRows* rows) {
+                                                 DecodingRows* rows, PictureWorkerPool* workers) {
     // Whatever decodes it, a reader of the rows learns that no more come.
     const auto finished = qScopeGuard([rows] {
         if (rows) {
@@ -417,12 +417,12 @@ std::optional<DecodedImage> ImageDecoder::decode(const QByteArray& data, Picture
         }
     });
     refuse(why, PictureRefusal::noPicture);
-    const QByteArray format = sniffFormat(data);
+    const QByteArray format = sniffFormat(data, workers);
     if (format.isEmpty()) {
         return std::nullopt;
     }
     if (format == "heic") {
-        return HeifDecoder::decodePrimaryImage(data, why);
+        return HeifDecoder::decodePrimaryImage(*workers, data, why);
     }
     if (format == "jpeg") {
         return decodeJpeg(data, why, rows);

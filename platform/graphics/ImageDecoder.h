@@ -14,10 +14,12 @@
 namespace platform {
 
 class DecodingRows;
+class PictureWorkerPool;
 
 // Decodes the raster formats the system accepts: PNG, GIF, BMP and TIFF
 // through Qt's image readers, JPEG through the JPEG library (JpegDecoder),
-// HEIC through libheif. The format is told by the file's leading bytes,
+// HEIC through libheif in the picture workers given (without them, HEIC
+// files are no picture here). The format is told by the file's leading bytes,
 // never by its name.
 class ImageDecoder {
 public:
@@ -32,7 +34,8 @@ public:
     // With `rows`, a reader can follow the rows as they are decoded, where
     // the decoder decodes row by row; it is told when the decode ends.
     static std::optional<DecodedImage> decode(const QByteArray& data, PictureRefusal* why = nullptr,
-                                              DecodingRows* rows = nullptr);
+                                              DecodingRows* rows = nullptr,
+                                              PictureWorkerPool* workers = nullptr);
     // The size the file stores (not turned) and its orientation value, read
     // from the header after the checks decode() makes before any pixel is
     // decoded. Nothing for HEIC (its size is known only to its decoder) and
@@ -71,8 +74,8 @@ public:
     static quint32 exifOrientation(QImageIOHandler::Transformations transformation);
 
     // "png", "jpeg", "gif", "bmp", "tiff" or "heic" by the leading bytes;
-    // empty for anything else.
-    static QByteArray sniffFormat(const QByteArray& data);
+    // empty for anything else (HEIC too without workers to tell it).
+    static QByteArray sniffFormat(const QByteArray& data, PictureWorkerPool* workers = nullptr);
 
     // Whether a JPEG stream runs to its end-of-image marker. Qt's reader
     // returns a truncated JPEG as a picture with a grey lower part.

@@ -5,6 +5,7 @@
 #include "platform/graphics/PdfPageStrips.h"
 #include "platform/pictures/ImageLimits.h"
 #include "platform/worker/PictureWorkerClient.h"
+#include "platform/worker/PictureWorkerPool.h"
 #include "platform/worker/WorkerDocument.h"
 
 #include <cmath>
@@ -24,7 +25,8 @@ bool hasPdfHeader(const QByteArray& data) {
 
 PdfPage::~PdfPage() = default;
 
-std::shared_ptr<const PdfPage> PdfPage::firstPage(const QByteArray& data, PictureRefusal* why) {
+std::shared_ptr<const PdfPage> PdfPage::firstPage(PictureWorkerPool& workers,
+                                                  const QByteArray& data, PictureRefusal* why) {
     if (why) {
         *why = PictureRefusal::noPicture;
     }
@@ -34,7 +36,7 @@ std::shared_ptr<const PdfPage> PdfPage::firstPage(const QByteArray& data, Pictur
     if (!hasPdfHeader(data)) {
         return nullptr;
     }
-    auto document = WorkerDocument::make(data);
+    auto document = workers.document(data);
     if (!document) {
         if (why) {
             *why = PictureRefusal::outOfMemory;

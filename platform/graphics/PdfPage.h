@@ -17,6 +17,7 @@
 namespace platform {
 
 class GraphicsContext;
+class PictureWorkerPool;
 class WorkerDocument;
 
 // The first page of a PDF document (Illustrator files are PDF documents too),
@@ -34,9 +35,10 @@ public:
     // Nothing for bytes that are no PDF document, a document that needs a
     // password or a document without pages, and for a document whose worker
     // failed when it opened the document and drew its page once, small
-    // (why: cannotBeDrawn).
-    static std::shared_ptr<const PdfPage> firstPage(const QByteArray& data,
-                                                    PictureRefusal* why = nullptr);
+    // (why: cannotBeDrawn). The page is opened and drawn by the workers of
+    // the pool given, which it keeps.
+    static std::shared_ptr<const PdfPage>
+    firstPage(PictureWorkerPool& workers, const QByteArray& data, PictureRefusal* why = nullptr);
     ~PdfPage();
 
     // The trim box in the page's own space (points, y up); the crop box when

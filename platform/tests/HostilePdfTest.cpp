@@ -2,7 +2,7 @@
 #include "platform/graphics/PdfPage.h"
 #include "platform/tests/support/ChildProcesses.h"
 #include "platform/tests/support/HostilePdfs.h"
-#include "platform/tests/support/PictureWorkerTestSettings.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/worker/PictureWorkerError.h"
 
 #include <QElapsedTimer>
@@ -38,14 +38,14 @@ qint64 statusValue(const char* key) {
 // by what the library takes, and no worker left busy with it afterwards.
 TEST(HostilePdfs, eachOpensOrIsRefusedAndLeavesNoWorkerBusy) {
     constexpr int deadline = 2000;
-    const PictureWorkerTestSettings settings(false, deadline);
+    const auto workers = testworkers::make(false, deadline);
     for (const tp::HostilePdf& hostile : tp::hostilePdfs()) {
         SCOPED_TRACE(hostile.name.toStdString());
         ASSERT_FALSE(hostile.bytes.isEmpty());
         QElapsedTimer timer;
         timer.start();
         platform::PictureRefusal why = platform::PictureRefusal::noPicture;
-        const auto page = platform::PdfPage::firstPage(hostile.bytes, &why);
+        const auto page = platform::PdfPage::firstPage(*workers, hostile.bytes, &why);
         QString outcome =
             page ? QStringLiteral("opened") : QStringLiteral("refused (%1)").arg(int(why));
         if (page) {

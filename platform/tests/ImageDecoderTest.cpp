@@ -3,6 +3,7 @@
 #include "platform/graphics/JpegDecoder.h"
 #include "platform/pictures/ImageLimits.h"
 #include "platform/tests/support/AddressSpaceCap.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ TEST(ImageDecoder, decodesEveryAcceptedFormatUnturned) {
         if (c.bytes.isEmpty()) {
             continue; // no HEIC encoder on this machine
         }
-        EXPECT_EQ(ImageDecoder::sniffFormat(c.bytes), QByteArray(c.name));
-        const auto decoded = ImageDecoder::decode(c.bytes);
+        EXPECT_EQ(ImageDecoder::sniffFormat(c.bytes, &testworkers::pool()), QByteArray(c.name));
+        const auto decoded = ImageDecoder::decode(c.bytes, nullptr, nullptr, &testworkers::pool());
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->image.size(), QSize(6, 4));
         EXPECT_EQ(decoded->exifOrientation, 1u);
@@ -204,7 +205,7 @@ TEST(ImageDecoder, headersAnnouncingMoreThanTheirBytesHoldAreRefusedWithoutMakin
     getrusage(RUSAGE_SELF, &before);
     for (const QByteArray& input : all) {
         SCOPED_TRACE(input.toHex().toStdString());
-        EXPECT_FALSE(ImageDecoder::decode(input));
+        EXPECT_FALSE(ImageDecoder::decode(input, nullptr, nullptr, &testworkers::pool()));
     }
     rusage after{};
     getrusage(RUSAGE_SELF, &after);

@@ -2,6 +2,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PageRenderings.h"
 #include "platform/graphics/PdfPage.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ TEST(PdfPageStrips, bandsSharingARenderingDrawThePageAsOneDrawingDoes) {
               1);
     for (const int rotate : {0, 90, 180, 270}) {
         for (const bool mirror : {false, true}) {
-            const auto pdf = PdfPage::firstPage(page(rotate, QRectF(20, 10, 150, 80)));
+            const auto pdf =
+                PdfPage::firstPage(testworkers::pool(), page(rotate, QRectF(20, 10, 150, 80)));
             ASSERT_TRUE(pdf);
             const QImage alone = drawn(*pdf, scale, mirror, 1, nullptr);
             EXPECT_GT(dark(alone), 100000);
@@ -102,7 +104,8 @@ TEST(PdfPageStrips, bandsSharingARenderingDrawThePageAsOneDrawingDoes) {
 // less than half a pixel rather than resampled, so that bands still copy
 // whole pixels; a page beyond what the store may hold is drawn as before.
 TEST(PdfPageStrips, pagesOffThePixelsAndPagesTooLargeForTheStore) {
-    const auto pdf = PdfPage::firstPage(page(0, QRectF(20.03, 10.07, 150, 80)));
+    const auto pdf =
+        PdfPage::firstPage(testworkers::pool(), page(0, QRectF(20.03, 10.07, 150, 80)));
     ASSERT_TRUE(pdf);
     const double scale = 9.7;
     const QImage whole = drawn(*pdf, scale, false, 1, std::make_shared<PageRenderings>());

@@ -1,5 +1,6 @@
 #include "platform/graphics/PdfPage.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -46,20 +47,21 @@ DarkCount darkPixels(const GraphicsContext& context, QRect area) {
 } // namespace
 
 TEST(PdfPage, measuresTheTrimBoxNotTheMediaBox) {
-    const auto page = PdfPage::firstPage(markedPage());
+    const auto page = PdfPage::firstPage(testworkers::pool(), markedPage());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->trimBox(), QRectF(20, 10, 100, 80));
     EXPECT_EQ(page->size(), QSizeF(100, 80));
     EXPECT_EQ(page->rotation(), 0);
     // Without a trim box the crop box, here the media box, is the picture.
-    const auto plain = PdfPage::firstPage(tp::pdf({QRectF(0, 0, 595.28, 841.89), {}, 0, {}}));
+    const auto plain =
+        PdfPage::firstPage(testworkers::pool(), tp::pdf({QRectF(0, 0, 595.28, 841.89), {}, 0, {}}));
     ASSERT_TRUE(plain);
     EXPECT_NEAR(plain->size().width(), 595.28, 1e-9);
     EXPECT_NEAR(plain->size().height(), 841.89, 1e-9);
 }
 
 TEST(PdfPage, drawsTheTrimBoxAtTheContextsResolution) {
-    const auto page = PdfPage::firstPage(markedPage());
+    const auto page = PdfPage::firstPage(testworkers::pool(), markedPage());
     ASSERT_TRUE(page);
     auto context = whiteGray(100, 80);
     page->draw(*context);
@@ -77,7 +79,7 @@ TEST(PdfPage, drawsTheTrimBoxAtTheContextsResolution) {
 }
 
 TEST(PdfPage, nothingOutsideTheTrimBoxIsDrawn) {
-    const auto page = PdfPage::firstPage(markedPage());
+    const auto page = PdfPage::firstPage(testworkers::pool(), markedPage());
     ASSERT_TRUE(page);
     // Room all around the picture, where the page's other square would land.
     auto context = whiteGray(300, 120);
@@ -89,7 +91,7 @@ TEST(PdfPage, nothingOutsideTheTrimBoxIsDrawn) {
 }
 
 TEST(PdfPage, rendersOnlyWhatLandsOnTheDevice) {
-    const auto page = PdfPage::firstPage(markedPage());
+    const auto page = PdfPage::firstPage(testworkers::pool(), markedPage());
     ASSERT_TRUE(page);
     // A device that shows the picture's lower-left 50 x 40 points.
     auto context = whiteGray(50, 40);
@@ -100,7 +102,7 @@ TEST(PdfPage, rendersOnlyWhatLandsOnTheDevice) {
 }
 
 TEST(PdfPage, aTurnedPageIsShownTurned) {
-    const auto page = PdfPage::firstPage(markedPage(90));
+    const auto page = PdfPage::firstPage(testworkers::pool(), markedPage(90));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->rotation(), 90);
     EXPECT_EQ(page->size(), QSizeF(80, 100));
@@ -113,12 +115,12 @@ TEST(PdfPage, aTurnedPageIsShownTurned) {
 }
 
 TEST(PdfPage, badDocumentsHaveNoPage) {
-    EXPECT_FALSE(PdfPage::firstPage(QByteArray()));
-    EXPECT_FALSE(PdfPage::firstPage(QByteArray("%PDF-1.4\nnot really")));
-    EXPECT_FALSE(PdfPage::firstPage(QByteArray("plain text")));
+    EXPECT_FALSE(PdfPage::firstPage(testworkers::pool(), QByteArray()));
+    EXPECT_FALSE(PdfPage::firstPage(testworkers::pool(), QByteArray("%PDF-1.4\nnot really")));
+    EXPECT_FALSE(PdfPage::firstPage(testworkers::pool(), QByteArray("plain text")));
     const QByteArray good = markedPage();
     for (qsizetype length : {qsizetype(10), good.size() / 2}) {
-        const auto page = PdfPage::firstPage(good.left(length));
+        const auto page = PdfPage::firstPage(testworkers::pool(), good.left(length));
         if (page) {
             // poppler may repair a truncated file; drawing it must still be safe.
             auto context = whiteGray(20, 20);
@@ -128,7 +130,7 @@ TEST(PdfPage, badDocumentsHaveNoPage) {
 }
 
 TEST(PdfPage, drawsIntoColourBitmapsToo) {
-    const auto page = PdfPage::firstPage(markedPage());
+    const auto page = PdfPage::firstPage(testworkers::pool(), markedPage());
     ASSERT_TRUE(page);
     auto context =
         GraphicsContext::makeBitmap(GraphicsContext::PixelFormat::rgba8888Premultiplied, 100, 80);

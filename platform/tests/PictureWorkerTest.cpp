@@ -5,7 +5,7 @@
 #include "platform/pictures/PictureCodecs.h"
 #include "platform/tests/support/ChildProcesses.h"
 #include "platform/tests/support/HostilePdfs.h"
-#include "platform/tests/support/PictureWorkerTestSettings.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerError.h"
@@ -131,21 +131,24 @@ TEST(PictureWorker, theDecodersAreNeverMappedIntoTheProgram) {
             }
             require(ImageDecoder::decode(tp::gif(picture())).has_value(), "a GIF did not decode");
             require(!ImageDecoder::decode(QByteArray(64, 'x')).has_value(), "noise decoded");
-            require(!platform::HeifDecoder::canDecode(QByteArray("\0\0\0\x0c"
-                                                                 "ftyp",
-                                                                 8)),
+            require(!platform::HeifDecoder::canDecode(testworkers::pool(), QByteArray("\0\0\0\x0c"
+                                                                                      "ftyp",
+                                                                                      8)),
                     "eight bytes were taken for a HEIC file");
-            require(!PdfPage::firstPage(QByteArray("plain text")), "text opened as a page");
+            require(!PdfPage::firstPage(testworkers::pool(), QByteArray("plain text")),
+                    "text opened as a page");
             require(workers().empty(), "an ordinary picture started a worker");
 
-            const auto opened = PdfPage::firstPage(page());
+            const auto opened = PdfPage::firstPage(testworkers::pool(), page());
             require(opened != nullptr, "the PDF did not open");
             require(opened->size() == QSizeF(200, 100), "the PDF page has the wrong size");
             require(showsTheSquare(drawn(*opened)), "the page was not drawn");
             const QByteArray heic = tp::heic(picture());
             if (!heic.isEmpty()) {
-                require(ImageDecoder::sniffFormat(heic) == "heic", "the HEIC file was not told");
-                const auto decoded = ImageDecoder::decode(heic);
+                require(ImageDecoder::sniffFormat(heic, &testworkers::pool()) == "heic",
+                        "the HEIC file was not told");
+                const auto decoded =
+                    ImageDecoder::decode(heic, nullptr, nullptr, &testworkers::pool());
                 require(decoded && decoded->image.size() == QSize(40, 30) &&
                             qGray(decoded->image.pixel(0, 0)) < 64 &&
                             qGray(decoded->image.pixel(20, 15)) > 192,
@@ -164,11 +167,11 @@ TEST(PictureWorker, theDecodersAreNeverMappedIntoTheProgram) {
 TEST(PictureWorker, itsConfinementForbidsWritingFilesSocketsAndPrograms) {
     {
         // A worker of a user's program does not answer the probe at all.
-        const PictureWorkerTestSettings plain(false);
-        EXPECT_FALSE(platform::PictureWorkerClient::probeSandbox());
+        const auto plain = testworkers::make(false);
+        EXPECT_FALSE(platform::PictureWorkerClient::probeSandbox(*plain));
     }
-    const PictureWorkerTestSettings faults(true);
-    const auto probed = platform::PictureWorkerClient::probeSandbox();
+    const auto faults = testworkers::make(true);
+    const auto probed = platform::PictureWorkerClient::probeSandbox(*faults);
     ASSERT_TRUE(probed);
     EXPECT_EQ(probed->openForReading, 0);
     EXPECT_EQ(probed->openForWriting, EPERM);
@@ -190,25 +193,25 @@ TEST(PictureWorker, itsConfinementForbidsWritingFilesSocketsAndPrograms) {
 // and a real one that overflows the library's stack) is refused as one
 // that cannot be drawn; the next document opens in a fresh worker.
 TEST(PictureWorker, aDocumentThatCrashesItsWorkerIsRefusedAndTheNextOneOpens) {
-    const PictureWorkerTestSettings faults(true);
+    const auto faults = testworkers::make(true);
     for (const QByteArray& hostile : {page(Faults::crashOnOpen), tp::nestedFunctionPdf(200000)}) {
         PictureRefusal why = PictureRefusal::noPicture;
-        EXPECT_FALSE(PdfPage::firstPage(hostile, &why));
+        EXPECT_FALSE(PdfPage::firstPage(*faults, hostile, &why));
         EXPECT_EQ(why, PictureRefusal::cannotBeDrawn);
-        const auto next = PdfPage::firstPage(page());
+        const auto next = PdfPage::firstPage(*faults, page());
         ASSERT_TRUE(next);
         EXPECT_TRUE(showsTheSquare(drawn(*next)));
     }
     // A function nested less deep is a page like any other.
-    EXPECT_TRUE(PdfPage::firstPage(tp::nestedFunctionPdf(1000)));
+    EXPECT_TRUE(PdfPage::firstPage(*faults, tp::nestedFunctionPdf(1000)));
 }
 
 // A page whose drawing crashes its worker fails that drawing, and every
 // later one at once, without costing another worker; other pages draw.
 TEST(PictureWorker, aPageThatCrashesItsWorkerWhileDrawnFailsFromThenOn) {
-    const PictureWorkerTestSettings faults(true);
-    const auto good = PdfPage::firstPage(page());
-    const auto crashing = PdfPage::firstPage(page(Faults::crashOnRender));
+    const auto faults = testworkers::make(true);
+    const auto good = PdfPage::firstPage(*faults, page());
+    const auto crashing = PdfPage::firstPage(*faults, page(Faults::crashOnRender));
     ASSERT_TRUE(good && crashing);
     EXPECT_EQ(causeOfDrawing(*crashing), PictureWorkerError::Cause::crashed);
     const std::vector<pid_t> before = workers();
@@ -221,8 +224,8 @@ TEST(PictureWorker, aPageThatCrashesItsWorkerWhileDrawnFailsFromThenOn) {
 // that no processor stays busy with it, and the next drawing gets a fresh
 // worker.
 TEST(PictureWorker, aStalledDrawingMissesItsDeadlineAndItsWorkerIsKilled) {
-    const PictureWorkerTestSettings faults(true, 800);
-    const auto stalling = PdfPage::firstPage(page(Faults::stallOnRender));
+    const auto faults = testworkers::make(true, 800);
+    const auto stalling = PdfPage::firstPage(*faults, page(Faults::stallOnRender));
     ASSERT_TRUE(stalling);
     const std::vector<pid_t> before = workers();
     EXPECT_EQ(causeOfDrawing(*stalling), PictureWorkerError::Cause::missedDeadline);
@@ -232,7 +235,7 @@ TEST(PictureWorker, aStalledDrawingMissesItsDeadlineAndItsWorkerIsKilled) {
                kill(worker, 0) != 0 && errno == ESRCH;
     })) << "the stalled worker is still there";
     EXPECT_LT(ChildProcesses::busyMilliseconds(workers(), 300), 100);
-    const auto next = PdfPage::firstPage(page());
+    const auto next = PdfPage::firstPage(*faults, page());
     ASSERT_TRUE(next);
     EXPECT_TRUE(showsTheSquare(drawn(*next)));
 }
@@ -240,8 +243,8 @@ TEST(PictureWorker, aStalledDrawingMissesItsDeadlineAndItsWorkerIsKilled) {
 // A worker killed from outside (the system short of memory, a person)
 // fails the drawing it was doing; the page is not to blame and draws again.
 TEST(PictureWorker, aWorkerKilledFromOutsideFailsOnlyTheDrawingItWasDoing) {
-    const PictureWorkerTestSettings faults(true);
-    const auto slow = PdfPage::firstPage(page(Faults::slowRender));
+    const auto faults = testworkers::make(true);
+    const auto slow = PdfPage::firstPage(*faults, page(Faults::slowRender));
     ASSERT_TRUE(slow);
     auto drawing = std::async(std::launch::async, [&] { return causeOfDrawing(*slow); });
     QThread::msleep(500);
@@ -262,15 +265,16 @@ TEST(PictureWorker, aWorkerKilledFromOutsideFailsOnlyTheDrawingItWasDoing) {
 // quarter of the idle lifetime; a worker idle that long is ended anyway,
 // so the wait stays below it.
 TEST(PictureWorker, idleWorkersKilledFromOutsideAreReapedWithoutAnotherRequest) {
-    auto& pool = platform::PictureWorkerPool::shared();
-    ASSERT_TRUE(PdfPage::firstPage(page()));
-    const std::vector<pid_t> idle = pool.processes();
+    platform::PictureWorkerPool::Settings settings;
+    settings.idleLifetime = std::chrono::seconds(4);
+    const auto pool = platform::PictureWorkerPool::make(settings);
+    ASSERT_TRUE(PdfPage::firstPage(*pool, page()));
+    const std::vector<pid_t> idle = pool->processes();
     ASSERT_FALSE(idle.empty());
     for (const pid_t worker : idle) {
         kill(worker, SIGKILL);
     }
-    const auto limit =
-        std::chrono::steady_clock::now() + platform::PictureWorkerLimits::idleLifetime * 3 / 4;
+    const auto limit = std::chrono::steady_clock::now() + settings.idleLifetime * 3 / 4;
     const auto reaped = [](pid_t worker) { return kill(worker, 0) != 0 && errno == ESRCH; };
     while (!std::all_of(idle.begin(), idle.end(), reaped) &&
            std::chrono::steady_clock::now() < limit) {
@@ -285,13 +289,13 @@ TEST(PictureWorker, idleWorkersKilledFromOutsideAreReapedWithoutAnotherRequest) 
 // under way at once, however long they would take; the page is not to
 // blame.
 TEST(PictureWorker, endingTheWorkersFailsTheDrawingsUnderWay) {
-    const PictureWorkerTestSettings faults(true);
-    const auto stalling = PdfPage::firstPage(page(Faults::stallOnRender));
+    const auto faults = testworkers::make(true);
+    const auto stalling = PdfPage::firstPage(*faults, page(Faults::stallOnRender));
     ASSERT_TRUE(stalling);
     auto drawing = std::async(std::launch::async, [&] { return causeOfDrawing(*stalling); });
     while (ChildProcesses::busyMilliseconds(workers(), 100) < 20) {
     }
-    platform::PictureWorkerPool::shared().endAll();
+    faults->endAll();
     EXPECT_EQ(drawing.get(), PictureWorkerError::Cause::killed);
     EXPECT_TRUE(workers().empty());
 }
@@ -300,6 +304,7 @@ TEST(PictureWorker, endingTheWorkersFailsTheDrawingsUnderWay) {
 // each gets the pixels one drawing alone gets.
 TEST(PictureWorker, drawingsAtOnceShareTheWorkersAndAgreeWithOneAlone) {
     const auto opened = PdfPage::firstPage(
+        testworkers::pool(),
         tp::pdf({QRectF(0, 0, 200, 100),
                  {},
                  0,
@@ -318,5 +323,5 @@ TEST(PictureWorker, drawingsAtOnceShareTheWorkersAndAgreeWithOneAlone) {
     }
     const std::size_t count = workers().size();
     EXPECT_GE(count, 2u);
-    EXPECT_LE(count, platform::PictureWorkerLimits::maximumWorkers());
+    EXPECT_LE(count, testworkers::pool().settings().maximumWorkers);
 }

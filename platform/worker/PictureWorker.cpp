@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/ModuleLoader.h"
+#include "platform/worker/PictureWorkerLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ PictureWorker::~PictureWorker() {
     }
 }
 
-std::unique_ptr<PictureWorker> PictureWorker::start() {
+std::unique_ptr<PictureWorker> PictureWorker::start(bool testFaults) {
     const QByteArray program =
         QFile::encodeName(QDir(ModuleLoader::folder()).filePath(QString::fromLatin1(programName)));
     auto pair = WorkerChannel::pair();
@@ -88,9 +89,23 @@ std::unique_ptr<PictureWorker> PictureWorker::start() {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* argv[] = {const_cast<char*>(programName), nullptr};
+    // The worker learns from its environment whether it plays the test
+    // faults, whatever the program's own environment says.
+    const QByteArray faults = QByteArray(PictureWorkerLimits::testFaultsVariable) + '=';
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        if (!QByteArrayView(*variable).startsWith(faults)) {
+            environment.push_back(*variable);
+        }
+    }
+    QByteArray faultsOn = faults + '1';
+    if (testFaults) {
+        environment.push_back(faultsOn.data());
+    }
+    environment.push_back(nullptr);
     pid_t pid = -1;
     const int failure =
-        posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+        posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(theirs);

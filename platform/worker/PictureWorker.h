@@ -26,9 +26,10 @@ public:
     // The worker program's file name; it lies in ModuleLoader::folder().
     static constexpr const char* programName = "lunvik-picture-worker";
 
-    // A new worker; nothing, with a line on standard error, when the
+    // A new worker, acting on the test markers in documents when
+    // `testFaults`; nothing, with a line on standard error, when the
     // program cannot be started.
-    static std::unique_ptr<PictureWorker> start();
+    static std::unique_ptr<PictureWorker> start(bool testFaults);
     // Kills the worker if it still runs, and waits for its end.
     ~PictureWorker();
     PictureWorker(const PictureWorker&) = delete;

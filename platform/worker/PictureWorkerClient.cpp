@@ -37,7 +37,7 @@ std::optional<Cause> open(PictureWorker& worker, const WorkerDocument& document,
         {Protocol::Kind::open, 0}, document.id(), document.memory().size(), trial ? 1u : 0u};
     const int fd = document.memory().fd();
     const auto failure = worker.exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                                         Limits::deadline(Limits::Request::open));
+                                         document.pool().deadline(Limits::Request::open));
     if (!failure && answer.status == Protocol::Status::ok) {
         worker.documents().insert(document.id());
     }
@@ -68,8 +68,8 @@ PictureWorkerClient::openPage(const WorkerDocument& document, PictureRefusal* wh
     refuse(why, PictureRefusal::noPicture);
     // A page is drawn next, by the canvas and the print, in pieces side by
     // side: the workers for them start meanwhile.
-    PictureWorkerPool::shared().prestart();
-    auto worker = PictureWorkerPool::shared().acquire(document.id());
+    document.pool().prestart();
+    auto worker = document.pool().acquire(document.id());
     if (!worker) {
         // The document is not to blame: it is refused as when drawn.
         refuse(why, PictureRefusal::cannotBeDrawn);
@@ -104,7 +104,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
     if (!memory) {
         return {};
     }
-    auto worker = PictureWorkerPool::shared().acquire(document.id());
+    auto worker = document.pool().acquire(document.id());
     if (!worker) {
         throw PictureWorkerError(Cause::unavailable);
     }
@@ -123,7 +123,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
     Protocol::Render request{{Protocol::Kind::render, 0}, document.id(), page, bytes};
     const int fd = memory->fd();
     if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                                              Limits::deadline(Limits::Request::render))) {
+                                              document.pool().deadline(Limits::Request::render))) {
         throw PictureWorkerError(*failure);
     }
     if (answer.status != Protocol::Status::ok) {
@@ -147,14 +147,14 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
                                     qsizetype(answer.bytesPerLine), format);
 }
 
-bool PictureWorkerClient::isSupportedHeif(const QByteArray& data) {
+bool PictureWorkerClient::isSupportedHeif(PictureWorkerPool& pool, const QByteArray& data) {
     // libheif tells a file from its first boxes.
-    const auto document = WorkerDocument::make(
+    const auto document = pool.document(
         QByteArrayView(data).first(std::min<qsizetype>(data.size(), qsizetype(1) << 20)));
     if (!document) {
         return false;
     }
-    auto worker = PictureWorkerPool::shared().acquire();
+    auto worker = pool.acquire();
     if (!worker) {
         return false;
     }
@@ -162,19 +162,20 @@ bool PictureWorkerClient::isSupportedHeif(const QByteArray& data) {
     const int fd = document->memory().fd();
     Protocol::Answer answer{};
     return !worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                             Limits::deadline(Limits::Request::probe)) &&
+                             pool.deadline(Limits::Request::probe)) &&
            answer.status == Protocol::Status::ok;
 }
 
-std::optional<DecodedImage> PictureWorkerClient::decodeHeif(const QByteArray& data,
+std::optional<DecodedImage> PictureWorkerClient::decodeHeif(PictureWorkerPool& pool,
+                                                            const QByteArray& data,
                                                             PictureRefusal* why) {
     refuse(why, PictureRefusal::noPicture);
-    const auto document = WorkerDocument::make(data);
+    const auto document = pool.document(data);
     if (!document) {
         refuse(why, PictureRefusal::outOfMemory);
         return std::nullopt;
     }
-    auto worker = PictureWorkerPool::shared().acquire();
+    auto worker = pool.acquire();
     if (!worker) {
         refuse(why, PictureRefusal::cannotBeDrawn);
         return std::nullopt;
@@ -183,7 +184,7 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(const QByteArray& da
     const int fd = document->memory().fd();
     Protocol::Answer answer{};
     if (worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                         Limits::deadline(Limits::Request::decode))) {
+                         pool.deadline(Limits::Request::decode))) {
         refuse(why, PictureRefusal::cannotBeDrawn);
         return std::nullopt;
     }
@@ -209,7 +210,7 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(const QByteArray& da
     const qint64 bytesPerLine = answer.bytesPerLine;
     if (worker->exchange(pixels.header, sizeof(pixels),
                          memory ? std::span<const int>(&pixelFd, 1) : std::span<const int>(),
-                         answer, Limits::deadline(Limits::Request::decode))) {
+                         answer, pool.deadline(Limits::Request::decode))) {
         refuse(why, PictureRefusal::cannotBeDrawn);
         return std::nullopt;
     }
@@ -234,15 +235,16 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(const QByteArray& da
     return decoded;
 }
 
-std::optional<PictureWorkerProtocol::ProbeResults> PictureWorkerClient::probeSandbox() {
-    auto worker = PictureWorkerPool::shared().acquire();
+std::optional<PictureWorkerProtocol::ProbeResults>
+PictureWorkerClient::probeSandbox(PictureWorkerPool& pool) {
+    auto worker = pool.acquire();
     if (!worker) {
         return std::nullopt;
     }
     Protocol::SandboxProbe request{{Protocol::Kind::sandboxProbe, 0}};
     Protocol::Answer answer{};
     if (worker->exchange(request.header, sizeof(request), {}, answer,
-                         Limits::deadline(Limits::Request::probe)) ||
+                         pool.deadline(Limits::Request::probe)) ||
         answer.status != Protocol::Status::ok) {
         return std::nullopt;
     }

@@ -13,9 +13,11 @@
 
 namespace platform {
 
+class PictureWorkerPool;
 class WorkerDocument;
 
-// The requests the program makes of its picture workers (PictureWorkerPool):
+// The requests the program makes of its picture workers (a
+// PictureWorkerPool; a document's requests go to the pool that made it):
 // each one on a worker of its own for as long as it runs, under its
 // deadline. A worker that crashes, is killed or misses the deadline turns
 // into PictureWorkerError or a refusal (PictureRefusal::cannotBeDrawn);
@@ -39,13 +41,14 @@ public:
     static QImage renderPage(const WorkerDocument& document, const PageRenderRequest& page);
 
     // Whether libheif reads the bytes as a HEIF file it supports.
-    static bool isSupportedHeif(const QByteArray& data);
+    static bool isSupportedHeif(PictureWorkerPool& pool, const QByteArray& data);
     // The primary image as HeifDecoder::decodePrimaryImage tells it.
-    static std::optional<DecodedImage> decodeHeif(const QByteArray& data, PictureRefusal* why);
+    static std::optional<DecodedImage> decodeHeif(PictureWorkerPool& pool, const QByteArray& data,
+                                                  PictureRefusal* why);
 
     // What the worker's confinement lets through, for the tests (the
     // workers answer only with their test faults on).
-    static std::optional<PictureWorkerProtocol::ProbeResults> probeSandbox();
+    static std::optional<PictureWorkerProtocol::ProbeResults> probeSandbox(PictureWorkerPool& pool);
 };
 
 } // namespace platform

@@ -42,11 +42,6 @@ std::chrono::milliseconds PictureWorkerLimits::deadline(Request request) {
         limit = seconds(10);
         break;
     }
-    bool valid = false;
-    const qint64 shorter = qEnvironmentVariableIntValue(deadlineVariable, &valid);
-    if (valid && shorter > 0 && shorter < limit.count()) {
-        limit = milliseconds(shorter);
-    }
     return limit;
 }
 

@@ -25,15 +25,18 @@ public:
         probe,
     };
 
-    // Tests shorten every deadline to this many milliseconds; a value that
-    // would lengthen one is ignored.
+    // Tests of the whole program shorten every deadline to this many
+    // milliseconds (PictureWorkerPool::Settings::fromEnvironment); a value
+    // that would lengthen one is ignored.
     static constexpr const char* deadlineVariable = "LUNVIK_TEST_PICTURE_DEADLINE_MS";
     // Set to 1, the workers act on the test markers in documents (a crash,
     // a stall, a slow drawing) and answer the sandbox probe. A user never
-    // sets it.
+    // sets it; the pool sets it for its workers as its settings say.
     static constexpr const char* testFaultsVariable = "LUNVIK_TEST_PICTURE_WORKER_FAULTS";
+    // In a worker: whether it was started with its test faults on.
     static bool testFaultsEnabled();
 
+    // The longest a request may take; a pool's settings may shorten it.
     static std::chrono::milliseconds deadline(Request request);
 
     // The address space a request may add to what the worker holds

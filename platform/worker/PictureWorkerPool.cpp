@@ -1,12 +1,12 @@
 #include "platform/worker/PictureWorkerPool.h"
 
+#include "platform/WorkQueue.h"
 #include "platform/worker/PictureWorker.h"
-#include "platform/worker/PictureWorkerLimits.h"
+#include "platform/worker/WorkerDocument.h"
 
-#include <QCoreApplication>
+#include <QtGlobal>
 
 #include <algorithm>
-#include <thread>
 
 namespace platform {
 
@@ -22,11 +22,62 @@ void closeDocument(PictureWorker& worker, std::uint64_t document) {
 
 } // namespace
 
-PictureWorkerPool& PictureWorkerPool::shared() {
-    // Never destroyed: workers may be in use while the process ends, and
-    // they end with it (their socket closes).
-    static auto* pool = new PictureWorkerPool;
-    return *pool;
+PictureWorkerPool::Settings PictureWorkerPool::Settings::fromEnvironment() {
+    Settings settings;
+    settings.testFaults = qgetenv(PictureWorkerLimits::testFaultsVariable) == "1";
+    bool valid = false;
+    const qint64 deadline =
+        qEnvironmentVariableIntValue(PictureWorkerLimits::deadlineVariable, &valid);
+    if (valid && deadline > 0) {
+        settings.deadline = std::chrono::milliseconds(deadline);
+    }
+    return settings;
+}
+
+std::shared_ptr<PictureWorkerPool> PictureWorkerPool::make(const Settings& settings) {
+    return std::shared_ptr<PictureWorkerPool>(new PictureWorkerPool(settings));
+}
+
+PictureWorkerPool::PictureWorkerPool(const Settings& settings)
+    : m_settings(settings),
+      m_queue(std::make_unique<WorkQueue>(WorkQueue::Options{
+          .name = QStringLiteral("Picture workers"), .maxThreadCount = 2, .endedByOwner = true})) {}
+
+PictureWorkerPool::~PictureWorkerPool() {
+    {
+        std::lock_guard lock(m_lock);
+        m_stopped = true;
+    }
+    m_stopping.notify_all();
+    m_queue->waitForDone();
+    endAll();
+}
+
+std::chrono::milliseconds PictureWorkerPool::deadline(PictureWorkerLimits::Request request) const {
+    const auto limit = PictureWorkerLimits::deadline(request);
+    return m_settings.deadline.count() > 0 ? std::min(limit, m_settings.deadline) : limit;
+}
+
+std::shared_ptr<const WorkerDocument> PictureWorkerPool::document(QByteArrayView bytes) {
+    auto memory = SharedMemory::sealedCopy("lunvik-document", bytes);
+    if (!memory) {
+        return nullptr;
+    }
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(m_lock);
+        id = ++m_lastDocument;
+    }
+    return std::shared_ptr<const WorkerDocument>(
+        new WorkerDocument(shared_from_this(), id, std::move(*memory)),
+        [](const WorkerDocument* document) {
+            document->pool().forget(document->id());
+            delete document;
+        });
+}
+
+std::unique_ptr<PictureWorker> PictureWorkerPool::startWorker() const {
+    return PictureWorker::start(m_settings.testFaults);
 }
 
 PictureWorkerPool::Lease::Lease(PictureWorkerPool* pool, std::unique_ptr<PictureWorker> worker)
@@ -43,15 +94,9 @@ PictureWorkerPool::Lease::~Lease() {
 
 PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document) {
     std::unique_lock lock(m_lock);
-    if (!m_reaping) {
+    if (!m_reaping && !m_stopped) {
         m_reaping = true;
-        std::thread([this] { reapIdle(); }).detach();
-    }
-    if (!m_endsWithApplication && QCoreApplication::instance()) {
-        // Called before the routines that wait for the work queues: a
-        // drawing in a worker no longer waited for ends there.
-        m_endsWithApplication = true;
-        qAddPostRoutine([] { shared().endAll(); });
+        m_queue->run([this] { reapIdle(); });
     }
     for (;;) {
         // Workers killed from outside while idle go first: a request given
@@ -75,10 +120,10 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document) {
             m_busy.push_back({worker->pid(), worker->killer()});
             return Lease(this, std::move(worker));
         }
-        if (m_busy.size() + m_starting < PictureWorkerLimits::maximumWorkers()) {
+        if (m_busy.size() + m_starting < std::max(1u, m_settings.maximumWorkers)) {
             ++m_starting;
             lock.unlock();
-            std::unique_ptr<PictureWorker> worker = PictureWorker::start();
+            std::unique_ptr<PictureWorker> worker = startWorker();
             lock.lock();
             --m_starting;
             if (!worker) {
@@ -95,8 +140,8 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document) {
 void PictureWorkerPool::prestart() {
     std::lock_guard lock(m_lock);
     const std::size_t running = m_idle.size() + m_busy.size() + m_starting;
-    const std::size_t wanted = PictureWorkerLimits::maximumWorkers();
-    if (m_prestarting || running >= wanted) {
+    const std::size_t wanted = m_settings.maximumWorkers;
+    if (m_prestarting || m_stopped || running >= wanted) {
         return;
     }
     m_prestarting = true;
@@ -104,13 +149,18 @@ void PictureWorkerPool::prestart() {
     m_starting += more;
     // A start returns once the worker's program runs; the workers set
     // themselves up side by side.
-    std::thread([this, more, generation = m_generation] {
+    m_queue->run([this, more, generation = m_generation] {
         for (unsigned i = 0; i < more; ++i) {
-            std::unique_ptr<PictureWorker> worker = PictureWorker::start();
+            bool stopped = false;
+            {
+                std::lock_guard lock(m_lock);
+                stopped = m_stopped;
+            }
+            std::unique_ptr<PictureWorker> worker = stopped ? nullptr : startWorker();
             std::unique_ptr<PictureWorker> stale;
             std::lock_guard lock(m_lock);
             --m_starting;
-            if (worker && generation == m_generation) {
+            if (worker && generation == m_generation && !m_stopped) {
                 m_idle.push_back(std::move(worker));
             } else {
                 stale = std::move(worker);
@@ -119,7 +169,7 @@ void PictureWorkerPool::prestart() {
         }
         std::lock_guard lock(m_lock);
         m_prestarting = false;
-    }).detach();
+    });
 }
 
 void PictureWorkerPool::giveBack(std::unique_ptr<PictureWorker> worker) {
@@ -129,10 +179,10 @@ void PictureWorkerPool::giveBack(std::unique_ptr<PictureWorker> worker) {
         std::erase_if(m_busy, [&](const Busy& busy) { return busy.pid == worker->pid(); });
         const bool spent =
             worker->processorSeconds() > double(PictureWorkerLimits::processorSecondsCeiling / 2);
-        if (worker->isRunning() && !spent) {
+        if (worker->isRunning() && !spent && !m_stopped) {
             sendForgotten(*worker);
         }
-        if (worker->isRunning() && !spent) {
+        if (worker->isRunning() && !spent && !m_stopped) {
             m_idle.push_back(std::move(worker));
         } else {
             retired = std::move(worker);
@@ -210,24 +260,25 @@ void PictureWorkerPool::dropGone(std::vector<std::unique_ptr<PictureWorker>>& go
 }
 
 void PictureWorkerPool::reapIdle() {
+    const auto lifetime = m_settings.idleLifetime;
     for (;;) {
-        std::this_thread::sleep_for(PictureWorkerLimits::idleLifetime / 4);
         std::vector<std::unique_ptr<PictureWorker>> ended;
-        {
-            std::lock_guard lock(m_lock);
-            // One killed from outside is waited for now, not left a zombie
-            // until the next request.
-            dropGone(ended);
-            const auto now = std::chrono::steady_clock::now();
-            // The most recently used worker stays warm.
-            std::sort(m_idle.begin(), m_idle.end(),
-                      [](const auto& a, const auto& b) { return a->lastUsed() > b->lastUsed(); });
-            while (m_idle.size() > 1 &&
-                   now - m_idle.back()->lastUsed() > PictureWorkerLimits::idleLifetime) {
-                ended.push_back(std::move(m_idle.back()));
-                m_idle.pop_back();
-            }
+        std::unique_lock lock(m_lock);
+        if (m_stopping.wait_for(lock, lifetime / 4, [this] { return m_stopped; })) {
+            return;
         }
+        // One killed from outside is waited for now, not left a zombie
+        // until the next request.
+        dropGone(ended);
+        const auto now = std::chrono::steady_clock::now();
+        // The most recently used worker stays warm.
+        std::sort(m_idle.begin(), m_idle.end(),
+                  [](const auto& a, const auto& b) { return a->lastUsed() > b->lastUsed(); });
+        while (m_idle.size() > 1 && now - m_idle.back()->lastUsed() > lifetime) {
+            ended.push_back(std::move(m_idle.back()));
+            m_idle.pop_back();
+        }
+        lock.unlock();
     }
 }
 

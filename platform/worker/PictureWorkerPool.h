@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/worker/PictureWorkerLimits.h"
+
+#include <QByteArrayView>
+
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,18 +17,51 @@
 namespace platform {
 
 class PictureWorker;
+class WorkQueue;
+class WorkerDocument;
 
-// The program's picture workers: started on first need, as many at once as
-// there are requests, up to PictureWorkerLimits::maximumWorkers(); then
-// kept warm. Each worker serves one request at a time and keeps its own
-// copy of the documents it has opened (the PDF library's documents are not
-// shared between threads), so a request goes to an idle worker that has
-// its document open where there is one. A worker that fails is dropped; the
-// next request starts a fresh one. Idle workers beyond the first end after
-// PictureWorkerLimits::idleLifetime.
-class PictureWorkerPool {
+// A set of picture workers, owned by whoever makes it (the application
+// makes one for the program, a test one of its own): started on first
+// need, as many at once as there are requests, up to
+// Settings::maximumWorkers; then kept warm. Each worker serves one request
+// at a time and keeps its own copy of the documents it has opened (the PDF
+// library's documents are not shared between threads), so a request goes
+// to an idle worker that has its document open where there is one. A
+// worker that fails is dropped; the next request starts a fresh one. Idle
+// workers beyond the first end after Settings::idleLifetime. Its threads
+// (starting workers ahead, ending idle ones) come from a WorkQueue of its
+// own; when it goes, its workers are killed and its threads joined. The
+// documents opened in its workers keep it alive.
+class PictureWorkerPool : public std::enable_shared_from_this<PictureWorkerPool> {
 public:
-    static PictureWorkerPool& shared();
+    struct Settings {
+        unsigned maximumWorkers = PictureWorkerLimits::maximumWorkers();
+        // Every request's deadline is at most this; zero keeps the
+        // deadlines of PictureWorkerLimits.
+        std::chrono::milliseconds deadline{0};
+        std::chrono::milliseconds idleLifetime = PictureWorkerLimits::idleLifetime;
+        // The workers act on the test markers in documents
+        // (PictureWorkerTestFaults) and answer the sandbox probe.
+        bool testFaults = false;
+
+        // The program's: the defaults, with the test variables of
+        // PictureWorkerLimits (deadlineVariable, testFaultsVariable) applied.
+        static Settings fromEnvironment();
+    };
+
+    static std::shared_ptr<PictureWorkerPool> make(const Settings& settings);
+    // Kills the workers, busy or idle, and joins the pool's threads.
+    ~PictureWorkerPool();
+    PictureWorkerPool(const PictureWorkerPool&) = delete;
+    PictureWorkerPool& operator=(const PictureWorkerPool&) = delete;
+
+    const Settings& settings() const { return m_settings; }
+    // A request's deadline under the settings.
+    std::chrono::milliseconds deadline(PictureWorkerLimits::Request request) const;
+
+    // The bytes as this pool's workers get them, under a number no other
+    // document of the pool takes; nothing when there is no memory for them.
+    std::shared_ptr<const WorkerDocument> document(QByteArrayView bytes);
 
     // A worker held for one request, given back when it goes; empty when no
     // worker can be started.
@@ -61,12 +99,12 @@ public:
     // Ends the idle workers.
     void endIdleWorkers();
     // Ends every worker, the busy ones killed: their requests fail at once
-    // (PictureWorkerError::Cause::killed). Runs as the application object
-    // goes, so that no drawing holds the program's end up.
+    // (PictureWorkerError::Cause::killed).
     void endAll();
 
 private:
-    PictureWorkerPool() = default;
+    explicit PictureWorkerPool(const Settings& settings);
+    std::unique_ptr<PictureWorker> startWorker() const;
     void giveBack(std::unique_ptr<PictureWorker> worker);
     // Sends a worker the documents it is to forget.
     void sendForgotten(PictureWorker& worker);
@@ -74,8 +112,11 @@ private:
     void dropGone(std::vector<std::unique_ptr<PictureWorker>>& gone);
     void reapIdle();
 
+    const Settings m_settings;
     mutable std::mutex m_lock;
     std::condition_variable m_freed;
+    // Wakes the reaper when the pool goes.
+    std::condition_variable m_stopping;
     std::vector<std::unique_ptr<PictureWorker>> m_idle;
     struct Busy {
         pid_t pid;
@@ -84,12 +125,15 @@ private:
     std::vector<Busy> m_busy;
     unsigned m_starting = 0;
     std::vector<std::uint64_t> m_forgotten;
+    std::uint64_t m_lastDocument = 0;
     bool m_reaping = false;
     bool m_prestarting = false;
+    bool m_stopped = false;
     // Counts the ends of the idle workers: a worker started in the
     // background before one is not kept.
     std::uint64_t m_generation = 0;
-    bool m_endsWithApplication = false;
+    // Last, so that its threads are joined before anything they use goes.
+    std::unique_ptr<WorkQueue> m_queue;
 };
 
 } // namespace platform

@@ -20,6 +20,7 @@
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
 #include "platform/pictures/ImageLimits.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/usb/SocketUsbHost.h"
 
@@ -144,7 +145,7 @@ protected:
 
     static ambrel::OriginalImage::Pointer stencilMark() {
         return ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK)));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK)));
     }
 
     // A new document of the delegate showing the stencil mark at the width.
@@ -809,7 +810,8 @@ TEST_F(ApplicationPrintTest, ALargePhotoShowsBeforeItsWholeDecodeAndPrintsItsWho
         },
         10000));
 
-    const auto whole = ambrel::OriginalImage::fromData(bytes, QUrl::fromLocalFile(path));
+    const auto whole =
+        ambrel::OriginalImage::fromData(&testworkers::pool(), bytes, QUrl::fromLocalFile(path));
     document->job().setOriginalImage(whole);
     const QImage expected = expectedPicture(document->makePrintTask());
     ASSERT_EQ(received.size(), expected.size());

@@ -15,6 +15,7 @@
 #include "model/connections/ConnectPluginManager.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/usb/SocketUsbHost.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ TEST(DocumentWindowEndToEndTest, PictureStatusMaintenanceAndPrintAgainstTheSimul
         qobject_cast<PrintJobDocument*>(delegate.documentController()->documents().last());
     ASSERT_TRUE(document);
     document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-        QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+        &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
     document->job().setImageSizeWithWidthForDisplay_mm(120);
     DocumentWindow* window = DocumentWindow::windowFor(document);
     ASSERT_TRUE(window);

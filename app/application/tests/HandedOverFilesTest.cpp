@@ -3,6 +3,7 @@
 #include "core/document/application/PrintJobDocument.h"
 #include "core/scripting/ScriptingService.h"
 #include "model/pictures/OriginalImage.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,7 +23,7 @@ struct HandedOverFilesTest : ScriptingTest {
     void SetUp() override {
         ScriptingTest::SetUp();
         document(0)->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
     }
 
     QString write(const QString& name, const QByteArray& bytes) const {

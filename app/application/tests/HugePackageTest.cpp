@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QFile>
 #include <QImage>
@@ -68,7 +69,7 @@ TEST(HugePackageTest, APictureSizeAsLargeAsAnIntOpensPreviewsAndPrintsWithinBoun
     {
         PrintJobDocument job;
         job.job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         ASSERT_TRUE(job.job().originalImage());
         kestrom::DocumentPackage::write(job.job(), package);
         const QString file = package + QStringLiteral("/Settings.plist");

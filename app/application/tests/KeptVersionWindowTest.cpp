@@ -6,6 +6,7 @@
 #include "core/scripting/ScriptingService.h"
 #include "core/window/DocumentWindow.h"
 #include "model/pictures/OriginalImage.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QFile>
 #include <QImage>
@@ -39,7 +40,7 @@ protected:
         const QString path = m_folder.filePath(name);
         kestrom::PrintJobDocument job;
         job.job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         job.job().setImageRepeatXCount(repeats);
         kestrom::DocumentPackage::write(job.job(), path);
         return path;

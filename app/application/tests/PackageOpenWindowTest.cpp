@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/OrientedImageCache.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QApplication>
@@ -132,7 +133,8 @@ protected:
         kestrom::ImageImport::applyOriginalImage(
             job.job(),
             ambrel::OriginalImage::fromData(
-                bytes, QUrl::fromLocalFile(folder.filePath(QStringLiteral("photo.jpg")))),
+                &testworkers::pool(), bytes,
+                QUrl::fromLocalFile(folder.filePath(QStringLiteral("photo.jpg")))),
             nullptr);
         job.job().setImageRepeatXCount(2);
         job.job().setValueForKeyPath(QStringLiteral("blackConversionOptions.threshold.threshold"),
@@ -357,6 +359,7 @@ TEST_F(PackageOpenWindowTest,
     file.write(bytes);
     file.close();
     kestrom::AppDelegate::readPackagesAhead(
+        testworkers::shared(),
         {picture, package, folder.filePath(QStringLiteral("Missing.lunvik"))});
     EXPECT_EQ(kestrom::PackageReadAhead::pendingCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.held.load(); }, 20000));
@@ -408,7 +411,7 @@ protected:
     // whole decode held back.
     std::optional<Opened> open() {
         HeldDecode decode;
-        kestrom::AppDelegate::readPackagesAhead({package});
+        kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
         kestrom::AppDelegate delegate;
         delegate.applicationWillFinishLaunching();
         delegate.applicationDidFinishLaunching({package});
@@ -473,12 +476,12 @@ TEST_F(PackageOpenWindowTest, ADamagedPackageGivenAtTheStartGivesItsErrorOnceThe
     settings.close();
     QString expected;
     try {
-        kestrom::DocumentPackage::load(package);
+        kestrom::DocumentPackage::load(&testworkers::pool(), package);
     } catch (const platform::Error& e) {
         expected = e.localizedDescription();
     }
     ASSERT_FALSE(expected.isEmpty());
-    kestrom::AppDelegate::readPackagesAhead({package});
+    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
     kestrom::DocumentWorkQueue::waitForDone();
     QTest::qWait(50);
     EXPECT_FALSE(errorSheet());
@@ -505,10 +508,10 @@ TEST_F(PackageOpenWindowTest, NothingIsReadAheadWhileAnotherCopyRuns) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
     ASSERT_TRUE(bus.interface()->registerService(kestrom::ScriptingService::serviceName).isValid());
-    kestrom::AppDelegate::readPackagesAhead({package});
+    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
     EXPECT_EQ(kestrom::PackageReadAhead::pendingCount(), 0);
     ASSERT_TRUE(bus.interface()->unregisterService(kestrom::ScriptingService::serviceName));
-    kestrom::AppDelegate::readPackagesAhead({package});
+    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
     EXPECT_EQ(kestrom::PackageReadAhead::pendingCount(), 1);
     kestrom::PackageReadAhead::dropAll();
     kestrom::DocumentWorkQueue::waitForDone();
@@ -533,7 +536,7 @@ TEST_F(PackageOpenWindowTest, TheFirstFrameGateOpensOnceThePackagesWindowHasPain
     } firstPaint;
     qApp->installEventFilter(&firstPaint);
     const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&firstPaint); });
-    kestrom::AppDelegate::readPackagesAhead({package});
+    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
     EXPECT_FALSE(platform::FirstFrameGate::isOpen());
     {
         kestrom::AppDelegate delegate;
@@ -546,7 +549,7 @@ TEST_F(PackageOpenWindowTest, TheFirstFrameGateOpensOnceThePackagesWindowHasPain
         kestrom::DocumentWorkQueue::waitForDone();
     }
 
-    kestrom::AppDelegate::readPackagesAhead({package});
+    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
     kestrom::PackageReadAhead::dropAll();
     EXPECT_FALSE(platform::FirstFrameGate::isOpen());
     EXPECT_TRUE(QTest::qWaitFor([] { return platform::FirstFrameGate::isOpen(); }, 20000));

@@ -7,6 +7,7 @@
 #include "core/window/DocumentWindow.h"
 #include "model/pictures/OriginalImage.h"
 #include "platform/PropertyList.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QFile>
 #include <QImage>
@@ -33,7 +34,7 @@ protected:
         package = m_folder.filePath(QStringLiteral("Job.lunvik"));
         kestrom::PrintJobDocument job;
         job.job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         job.job().setImageRepeatXCount(2);
         kestrom::DocumentPackage::write(job.job(), package);
         thumbnail = contents(package + QStringLiteral("/QuickLook/Thumbnail.jpg"));

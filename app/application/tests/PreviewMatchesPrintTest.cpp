@@ -7,6 +7,7 @@
 #include "core/canvas/preview/PreviewTileRenderer.h"
 #include "model/pictures/ImageSource.h"
 #include "model/pictures/OriginalImage.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -141,9 +142,11 @@ TEST(PreviewMatchesPrint, onLineArtHairlinesAndAPhotoInEveryConversionScaleAndTu
 
     const QUrl nowhere = QUrl::fromLocalFile(QStringLiteral("/nowhere/picture"));
     const Picture pictures[] = {
-        {"line art", ambrel::OriginalImage::fromData(lineArtPng(), nowhere)},
-        {"hairlines", ambrel::OriginalImage::fromData(hairlinesPdf(), nowhere)},
-        {"photo", ambrel::OriginalImage::fromData(colourPhotoJpeg(), nowhere)},
+        {"line art", ambrel::OriginalImage::fromData(&testworkers::pool(), lineArtPng(), nowhere)},
+        {"hairlines",
+         ambrel::OriginalImage::fromData(&testworkers::pool(), hairlinesPdf(), nowhere)},
+        {"photo",
+         ambrel::OriginalImage::fromData(&testworkers::pool(), colourPhotoJpeg(), nowhere)},
     };
     const Case cases[] = {
         {"threshold", ambrel::BlackConversion::threshold({0.5, 0})},

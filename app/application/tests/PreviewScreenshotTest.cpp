@@ -6,6 +6,7 @@
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/job/ConversionOptionTable.h"
 #include "core/window/DocumentWindow.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -96,7 +97,8 @@ TEST(PreviewScreenshot, theCanvasBesideTheJobForLineArtAndAHalftonePhoto) {
          {Shot{"line-art", lineArt(), false}, Shot{"halftone-photo", photo(), true}}) {
         SCOPED_TRACE(shot.name);
         job.setOriginalImage(ambrel::OriginalImage::fromData(
-            png(shot.picture), QUrl::fromLocalFile(preview.filePath(QStringLiteral("p.png")))));
+            &testworkers::pool(), png(shot.picture),
+            QUrl::fromLocalFile(preview.filePath(QStringLiteral("p.png")))));
         job.setBlackConversionType(shot.halftone ? ambrel::BlackConversionType::halftone
                                                  : ambrel::BlackConversionType::threshold);
         job.setImageSizeWithWidthForDisplay_mm(150);

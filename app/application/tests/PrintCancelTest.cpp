@@ -11,6 +11,7 @@
 #include "platform/Bundle.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -77,7 +78,7 @@ protected:
             qobject_cast<PrintJobDocument*>(delegate.documentController()->documents().first());
         ASSERT_TRUE(document);
         document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         ASSERT_TRUE(document->job().originalImage());
         document->job().setImageSizeWithWidthForDisplay_mm(60);
         window = DocumentWindow::windowFor(document);

@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/graphics/FileType.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -59,7 +60,7 @@ protected:
         const QString path = folder.filePath(name);
         kestrom::PrintJobDocument job;
         job.job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         kestrom::DocumentPackage::write(job.job(), path);
         return path;
     }

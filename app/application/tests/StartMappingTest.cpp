@@ -9,6 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/pictures/PictureCodecs.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QFile>
@@ -96,7 +97,7 @@ TEST(StartMappingTest, TheFirstWindowIsDrawnBeforeThePictureDecodersAndTheMovieP
             auto* document = qobject_cast<kestrom::PrintJobDocument*>(window->document());
             require(document != nullptr, "the window shows no print document");
             const auto page = ambrel::OriginalImage::fromData(
-                testpictures::pdf({QRectF(0, 0, 200, 100), {}, 0, {}}),
+                &testworkers::pool(), testpictures::pdf({QRectF(0, 0, 200, 100), {}, 0, {}}),
                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("logo.pdf"))));
             require(page != nullptr, "the PDF is no picture");
             document->job().setOriginalImage(page);

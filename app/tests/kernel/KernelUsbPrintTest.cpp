@@ -7,6 +7,7 @@
 #include "model/errors/ConnectionError.h"
 #include "platform/MainThread.h"
 #include "platform/Progress.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/usb/SocketUsbHost.h"
 
@@ -126,7 +127,8 @@ TEST(KernelUsbPrint, AColourPhotoJobIsTheInMemoryDevicesBytes) {
         }
     }
     const auto picture = ambrel::OriginalImage::fromData(
-        testpictures::encode(photo, "jpeg", 90), QUrl::fromLocalFile(QStringLiteral("/p/a.jpg")));
+        &testworkers::pool(), testpictures::encode(photo, "jpeg", 90),
+        QUrl::fromLocalFile(QStringLiteral("/p/a.jpg")));
     ASSERT_TRUE(picture);
     const auto model = smallModel();
     auto options = optionsAtOwnSize(photo);

@@ -6,6 +6,7 @@
 #include "app/tests/TavrinTestSupport.h"
 #include "platform/MainThread.h"
 #include "platform/Progress.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "transport/model/PipeError.h"
 
@@ -161,7 +162,8 @@ TEST(KernelUsbSimulatorProgram, APhotoPrintedOnTheProgramsBusIsTheInMemoryDevice
         }
     }
     const auto picture = ambrel::OriginalImage::fromData(
-        testpictures::encode(photo, "jpeg", 90), QUrl::fromLocalFile(QStringLiteral("/p/b.jpg")));
+        &testworkers::pool(), testpictures::encode(photo, "jpeg", 90),
+        QUrl::fromLocalFile(QStringLiteral("/p/b.jpg")));
     ASSERT_TRUE(picture);
     const auto model = smallModel();
     auto options = optionsAtOwnSize(photo);
@@ -361,7 +363,7 @@ TEST(KernelUsbSimulatorProgram, StartedInTheBackgroundOfAShellItServesTheDevice)
     const QImage picture = thinLines();
     const auto t = task(model, ambrel::ImageSource::originalImage(
                                    ambrel::OriginalImage::fromData(
-                                       testpictures::encode(picture, "png"),
+                                       &testworkers::pool(), testpictures::encode(picture, "png"),
                                        QUrl::fromLocalFile(QStringLiteral("/p/lines.png"))),
                                    optionsAtOwnSize(picture)));
     lunvik::TavrinDeviceConnection(model, ambrel::TransportType::usb)

@@ -3,7 +3,7 @@
 #include "core/canvas/GridViewImageView.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/tests/support/PictureWorkerTestSettings.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
 
@@ -466,8 +466,9 @@ TEST_F(TiledPreview, anIdleViewLetsGoOfTheDrawnPictureAndAConversionChangeDrawsI
 // A page whose worker crashes when it draws shows why in its frame, not a
 // blank that would pass for the picture; another picture draws again.
 TEST_F(TiledPreview, aPageItsWorkerFailsOnShowsWhyInsteadOfABlank) {
-    const PictureWorkerTestSettings faults(true);
+    const auto faults = testworkers::make(true);
     const auto failing = ambrel::OriginalImage::fromData(
+        faults.get(),
         testpictures::pdf({QRectF(0, 0, 200, 100),
                            {},
                            0,

@@ -3,6 +3,7 @@
 #include "core/canvas/GridViewImageView.h"
 #include "model/pictures/FullDecode.h"
 
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QGraphicsScene>
@@ -110,7 +111,7 @@ protected:
     void show(const ambrel::BlackConversion& c) {
         const QByteArray bytes = rampJpeg();
         quick = OriginalImage::fromDataDecodingBehind(bytes, {}, QSize(300, 200));
-        const auto whole = OriginalImage::fromData(bytes, {});
+        const auto whole = OriginalImage::fromData(&testworkers::pool(), bytes, {});
         ASSERT_TRUE(quick && whole);
         for (GridViewImageView* view : {quickView, wholeView}) {
             view->setBlackConversion(conversion(c));

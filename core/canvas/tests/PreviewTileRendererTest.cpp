@@ -4,6 +4,7 @@
 #include "core/canvas/preview/PreviewTileCache.h"
 #include "imaging/print/PrintPictureDrawing.h"
 #include "platform/compute/Device.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QPainter>
@@ -212,6 +213,7 @@ namespace {
 // line, so that any difference in edges or smoothing shows.
 ambrel::OriginalImage::Pointer vectorLogo() {
     return ambrel::OriginalImage::fromData(
+        &testworkers::pool(),
         testpictures::pdf({QRectF(0, 0, 160, 100), QRectF(5, 5, 150, 90), 0,
                            "0 0 0 rg 40 50 m 40 72 58 90 80 90 c 102 90 120 72 120 50 c 120 28 "
                            "102 10 80 10 c 58 10 40 28 40 50 c f 0.5 g 10 10 m 60 10 l 35 80 l h "

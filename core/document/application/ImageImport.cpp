@@ -39,6 +39,8 @@ struct ImageImport::Request {
     QByteArray currentData;
     // The size a large JPEG is first decoded to; empty to decode it whole.
     QSize quickDecodeBound;
+    // The document's picture workers.
+    std::shared_ptr<platform::PictureWorkerPool> workers;
     ImageImport::Completion done;
     // Keeps the document from counting as untouched while the picture is
     // read.
@@ -158,8 +160,8 @@ void noteDropFile(const OriginalImage::Pointer& image) {
 
 // The picture of the bytes: first decoded to the bound when that is quicker.
 // Bytes that make none throw the error for the reason, naming `name`.
-OriginalImage::Pointer picture(const QByteArray& data, const QUrl& url, const QSize& bound,
-                               const QString& name) {
+OriginalImage::Pointer picture(platform::PictureWorkerPool* workers, const QByteArray& data,
+                               const QUrl& url, const QSize& bound, const QString& name) {
     if (!bound.isEmpty()) {
         platform::PictureRefusal why = platform::PictureRefusal::noPicture;
         if (auto image = OriginalImage::fromDataDecodingBehind(data, url, bound, &why)) {
@@ -170,15 +172,16 @@ OriginalImage::Pointer picture(const QByteArray& data, const QUrl& url, const QS
             throw OriginalImageError::refusal(why, name);
         }
     }
-    return OriginalImage::fromDataOrThrow(data, url, name);
+    return OriginalImage::fromDataOrThrow(workers, data, url, name);
 }
 
 // The picture of bytes saved at the path; a file that makes no picture is
 // removed again.
-OriginalImage::Pointer pictureOfSavedFile(const QString& path, const QByteArray& data,
-                                          const QString& name, const QSize& bound) {
+OriginalImage::Pointer pictureOfSavedFile(platform::PictureWorkerPool* workers, const QString& path,
+                                          const QByteArray& data, const QString& name,
+                                          const QSize& bound) {
     try {
-        return picture(data, QUrl::fromLocalFile(path), bound, name);
+        return picture(workers, data, QUrl::fromLocalFile(path), bound, name);
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -200,7 +203,8 @@ Outcome prepare(const ImageImport::Request& request) {
         if (!request.currentData.isNull() && data == request.currentData) {
             return {};
         }
-        return {true, picture(data, request.url, request.quickDecodeBound, request.url.fileName())};
+        return {true, picture(request.workers.get(), data, request.url, request.quickDecodeBound,
+                              request.url.fileName())};
     }
     case Kind::data: {
         const QString name = savedDataFileName(request.extension);
@@ -209,8 +213,8 @@ Outcome prepare(const ImageImport::Request& request) {
             QFile::remove(path); // no picture comes from it
             return {};
         }
-        return {true, pictureOfSavedFile(path, request.data, QFileInfo(path).fileName(),
-                                         request.quickDecodeBound)};
+        return {true, pictureOfSavedFile(request.workers.get(), path, request.data,
+                                         QFileInfo(path).fileName(), request.quickDecodeBound)};
     }
     }
     return {};
@@ -364,6 +368,7 @@ void ImageImport::setImageWithPasteboard(const QMimeData* pasteboard, Completion
 void ImageImport::start(Request request) {
     request.currentData = currentData(m_document);
     request.incoming = m_document.incomingPictureToken();
+    request.workers = m_document.pictureWorkers();
     if (m_quickDecodeBound) {
         request.quickDecodeBound = m_quickDecodeBound();
     }
@@ -479,6 +484,7 @@ void ImageImport::setImageByLoadingContentsOf(const std::optional<QUrl>& url) {
     Request request;
     request.url = *url;
     request.currentData = currentData(m_document);
+    request.workers = m_document.pictureWorkers();
     const Outcome outcome = prepare(request);
     if (outcome.changes) {
         // Imports started before this one no longer replace its picture.

@@ -33,7 +33,8 @@ void PrintJobDocument::savedStateChanged(const SavePoint& point) {
 
 void PrintJobDocument::readFromPath(const QString& path) {
     setReadFingerprint(std::nullopt);
-    const DocumentPackage::Contents contents = DocumentPackage::load(path);
+    const DocumentPackage::Contents contents =
+        DocumentPackage::load(m_printDocument->pictureWorkers().get(), path);
     DocumentPackage::apply(*m_printDocument, contents);
     setReadFingerprint(contents.fingerprint);
     tookRead(contents);
@@ -112,7 +113,8 @@ void PrintJobDocument::readFromPathInBackground(const QString& path, FileHandler
                 platform::MainThread::post([applySettings, settings] { applySettings(settings); });
             };
         }
-        DocumentPackage::loadInBackground(path, std::move(loaded), quickDecodeBound(),
+        DocumentPackage::loadInBackground(m_printDocument->pictureWorkers(), path,
+                                          std::move(loaded), quickDecodeBound(),
                                           std::move(settingsParsed));
     }
 }

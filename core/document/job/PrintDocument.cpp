@@ -263,7 +263,7 @@ void PrintDocument::setOriginalImage(OriginalImage::Pointer image) {
             m_originalImageValues = keyedValues(m_originalImage, originalImageValue);
         },
         [this, old] {
-            if (const auto restored = old->restore()) {
+            if (const auto restored = old->restore(m_pictureWorkers.get())) {
                 setOriginalImage(*restored);
             }
         },

@@ -115,6 +115,16 @@ public:
     PrintDocument(const PrintDocument&) = delete;
     PrintDocument& operator=(const PrintDocument&) = delete;
 
+    // The picture workers that read the document's pictures (PDF pages,
+    // HEIC pictures): the application's pool. Without them such pictures
+    // are no picture for it.
+    const std::shared_ptr<platform::PictureWorkerPool>& pictureWorkers() const {
+        return m_pictureWorkers;
+    }
+    void setPictureWorkers(std::shared_ptr<platform::PictureWorkerPool> workers) {
+        m_pictureWorkers = std::move(workers);
+    }
+
     // The document's undo manager; a document may have none.
     platform::UndoManager* undoManager() const { return m_undoManager.get(); }
     void setUndoManager(std::shared_ptr<platform::UndoManager> undoManager);
@@ -297,6 +307,7 @@ private:
 
     ambrel::OriginalImageDrawingOptions m_options;
     ambrel::OriginalImage::Pointer m_originalImage;
+    std::shared_ptr<platform::PictureWorkerPool> m_pictureWorkers;
     DescriptorPointer m_deviceDescriptor;
     CanvasPointer m_canvas;
     std::optional<ambrel::TransportType> m_transportType;

@@ -43,11 +43,12 @@ bool UndoPicture::keepsFile(const QString& filePath) {
     return keptFiles().contains(filePath);
 }
 
-std::optional<ambrel::OriginalImage::Pointer> UndoPicture::restore() const {
+std::optional<ambrel::OriginalImage::Pointer>
+UndoPicture::restore(platform::PictureWorkerPool* workers) const {
     if (m_data.isEmpty()) {
         return m_whole;
     }
-    auto picture = ambrel::OriginalImage::fromData(m_data, m_fileURL);
+    auto picture = ambrel::OriginalImage::fromData(workers, m_data, m_fileURL);
     if (!picture) {
         platform::Log::line(QStringLiteral("The picture of an undo step no longer decodes: ") +
                             m_fileURL.toString());

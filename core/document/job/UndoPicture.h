@@ -26,8 +26,9 @@ public:
 
     // The picture again (an empty pointer when there was none); the same
     // picture when it was kept whole. Nothing, reported, when its bytes no
-    // longer decode.
-    std::optional<ambrel::OriginalImage::Pointer> restore() const;
+    // longer decode (its PDF or HEIC bytes are read by the workers given).
+    std::optional<ambrel::OriginalImage::Pointer>
+    restore(platform::PictureWorkerPool* workers) const;
     // The bytes this keeps alive.
     qint64 cost() const;
 

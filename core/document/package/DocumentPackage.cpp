@@ -288,8 +288,9 @@ namespace {
 // thumbnail as read, which may stand in for the picture meanwhile. The
 // settings tell the turn its print's gray is prepared in. `why` tells a
 // picture refused for the limits or the memory from a damaged one.
-ambrel::OriginalImage::Pointer picture(const QByteArray& data, const QUrl& location,
-                                       const QSize& bound, const QVariantMap& settings,
+ambrel::OriginalImage::Pointer picture(platform::PictureWorkerPool* workers, const QByteArray& data,
+                                       const QUrl& location, const QSize& bound,
+                                       const QVariantMap& settings,
                                        const std::function<std::optional<QByteArray>()>& thumbnail,
                                        platform::PictureRefusal& why) {
     using ambrel::OriginalImage;
@@ -313,7 +314,7 @@ ambrel::OriginalImage::Pointer picture(const QByteArray& data, const QUrl& locat
             }
         }
     }
-    return OriginalImage::fromData(data, location, &why);
+    return OriginalImage::fromData(workers, data, location, &why);
 }
 
 } // namespace
@@ -334,14 +335,16 @@ bool DocumentPackage::hasOwnFoldersTo(const QString& package, const QString& mem
     return true;
 }
 
-DocumentPackage::Contents DocumentPackage::load(const QString& path,
+DocumentPackage::Contents DocumentPackage::load(platform::PictureWorkerPool* workers,
+                                                const QString& path,
                                                 const PackageDecodeBound& quickDecodeBound) {
-    Contents contents = readContents(path, quickDecodeBound);
+    Contents contents = readContents(workers, path, quickDecodeBound);
     removeStaleSaves(path);
     return contents;
 }
 
-DocumentPackage::Contents DocumentPackage::readContents(const QString& path,
+DocumentPackage::Contents DocumentPackage::readContents(platform::PictureWorkerPool* workers,
+                                                        const QString& path,
                                                         const PackageDecodeBound& quickDecodeBound,
                                                         const SettingsHandler& settingsParsed) {
     struct stat st {};
@@ -441,7 +444,7 @@ DocumentPackage::Contents DocumentPackage::readContents(const QString& path,
         }
         // A picture whose location is unknown is still the document's picture.
         const QUrl location = DocumentSettings::pictureLocation(contents.settings);
-        contents.image = picture(*imageData, location, bound, contents.settings, standIn,
+        contents.image = picture(workers, *imageData, location, bound, contents.settings, standIn,
                                  contents.pictureRefusal);
         contents.pictureIsDamaged = !contents.image;
         if (contents.pictureIsDamaged) {
@@ -510,7 +513,7 @@ DocumentPackage::pictureNotRead(const QString& path, platform::PictureRefusal wh
 }
 
 void DocumentPackage::read(PrintDocument& document, const QString& path) {
-    apply(document, load(path));
+    apply(document, load(document.pictureWorkers().get(), path));
 }
 
 DocumentPackage::Snapshot DocumentPackage::snapshot(const PrintDocument& document,
@@ -602,15 +605,17 @@ void DocumentPackage::write(const PrintDocument& document, const QString& path) 
     write(snapshot(document), path);
 }
 
-void DocumentPackage::loadInBackground(const QString& path, LoadHandler handler,
+void DocumentPackage::loadInBackground(std::shared_ptr<platform::PictureWorkerPool> workers,
+                                       const QString& path, LoadHandler handler,
                                        const PackageDecodeBound& quickDecodeBound,
                                        SettingsHandler settingsParsed) {
-    DocumentWorkQueue::run([path, quickDecodeBound, handler = std::move(handler),
+    DocumentWorkQueue::run([workers = std::move(workers), path, quickDecodeBound,
+                            handler = std::move(handler),
                             settingsParsed = std::move(settingsParsed)]() mutable {
         std::optional<Contents> contents;
         std::shared_ptr<const platform::Error> error;
         try {
-            contents = readContents(path, quickDecodeBound, settingsParsed);
+            contents = readContents(workers.get(), path, quickDecodeBound, settingsParsed);
         } catch (const platform::Error& e) {
             error = e.clone();
         }

@@ -19,7 +19,8 @@
 
 namespace platform {
 class Error;
-}
+class PictureWorkerPool;
+} // namespace platform
 
 namespace kestrom {
 
@@ -99,7 +100,9 @@ public:
     // straight from its bytes, any other from the package's thumbnail); its
     // whole pixels are left for OriginalImage::decodeFully(). Without one, or where that gains
     // nothing, the picture is decoded whole.
-    static Contents load(const QString& path, const PackageDecodeBound& quickDecodeBound = {});
+    // A PDF or HEIC picture is read by the workers given (none: no picture).
+    static Contents load(platform::PictureWorkerPool* workers, const QString& path,
+                         const PackageDecodeBound& quickDecodeBound = {});
     // Applies what was read to the document, registering no undo step; main
     // thread. Throws what DocumentSettings::check throws before any value
     // reaches the document: a refused package leaves it exactly as it was.
@@ -173,7 +176,8 @@ public:
     using SettingsHandler = std::function<void(const QVariantMap& settings)>;
     // With a bound, the handler may get a picture whose whole pixels are
     // still being decoded on the worker (see load()).
-    static void loadInBackground(const QString& path, LoadHandler handler,
+    static void loadInBackground(std::shared_ptr<platform::PictureWorkerPool> workers,
+                                 const QString& path, LoadHandler handler,
                                  const PackageDecodeBound& quickDecodeBound = {},
                                  SettingsHandler settingsParsed = {});
     // write() on a worker; the handler runs on the main thread with the
@@ -185,7 +189,8 @@ public:
 private:
     // load() less the removal of stale saves, which an open on a worker
     // leaves until its document has what was read.
-    static Contents readContents(const QString& path, const PackageDecodeBound& quickDecodeBound,
+    static Contents readContents(platform::PictureWorkerPool* workers, const QString& path,
+                                 const PackageDecodeBound& quickDecodeBound,
                                  const SettingsHandler& settingsParsed = {});
 };
 

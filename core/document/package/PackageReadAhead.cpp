@@ -36,7 +36,8 @@ std::map<QString, std::shared_ptr<Read>>& pending() {
 
 } // namespace
 
-void PackageReadAhead::begin(const QString& path, const PackageDecodeBound& quickDecodeBound) {
+void PackageReadAhead::begin(const std::shared_ptr<platform::PictureWorkerPool>& workers,
+                             const QString& path, const PackageDecodeBound& quickDecodeBound) {
     if (pending().contains(path)) {
         return;
     }
@@ -44,7 +45,7 @@ void PackageReadAhead::begin(const QString& path, const PackageDecodeBound& quic
     read->bound = quickDecodeBound;
     pending().emplace(path, read);
     DocumentPackage::loadInBackground(
-        path,
+        workers, path,
         [read](std::optional<DocumentPackage::Contents> contents,
                std::shared_ptr<const platform::Error> error) {
             if (read->taker) {

@@ -3,6 +3,7 @@
 
 #include "core/document/application/DocumentActions.h"
 #include "core/document/application/ImageImport.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QMimeData>
@@ -40,6 +41,7 @@ protected:
 OriginalImage::Pointer page(double width_mm, double height_mm) {
     const double pt = 72.0 / 25.4;
     return OriginalImage::fromData(
+        &testworkers::pool(),
         testpictures::pdf({QRectF(0, 0, width_mm * pt, height_mm * pt), {}, 0, ""}),
         QUrl::fromLocalFile("/pictures/page.pdf"));
 }
@@ -224,6 +226,7 @@ TEST_F(ActionsTest, mirrorTogglesUnderItsCheckAndTheConversionResetKeepsTheOther
 
 TEST_F(ActionsTest, chooseOpensThePanelAtThePicturesFile) {
     document().setOriginalImage(OriginalImage::fromData(
+        &testworkers::pool(),
         testpictures::encode(testpictures::filled(4, 4, QImage::Format_RGB32, 0), "png"),
         QUrl::fromLocalFile(m_folder.filePath("missing/picture.png"))));
     qputenv("TMPDIR", "/nonexistent-temporary-folder");

@@ -2,6 +2,7 @@
 
 #include "model/connections/ConnectPluginManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QCoreApplication>
@@ -123,7 +124,7 @@ void endEvent() {
 OriginalImage::Pointer picture(int width, int height) {
     QImage image(width, height, QImage::Format_Grayscale8);
     image.fill(128);
-    return OriginalImage::fromData(testpictures::encode(image, "png"),
+    return OriginalImage::fromData(&testworkers::pool(), testpictures::encode(image, "png"),
                                    QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png")));
 }
 

@@ -6,6 +6,7 @@
 #include "model/pictures/FullDecode.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QDateTime>
@@ -36,6 +37,7 @@ protected:
         ASSERT_TRUE(m_runtime.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         m_documentOwner = std::make_unique<PrintDocument>();
+        m_documentOwner->setPictureWorkers(testworkers::shared());
         m_importOwner = std::make_unique<ImageImport>(*m_documentOwner, m_window);
         document().setDeviceDescriptor(model(alderName));
         endEvent();
@@ -583,7 +585,8 @@ ASSERT_TRUE(picture);
 EXPECT_EQ(behind, 1);
 EXPECT_TRUE(picture->isFullyDecoded());
 EXPECT_EQ(picture->data(), bytes);
-EXPECT_EQ(*picture->cgImage(), *OriginalImage::fromData(bytes, {})->cgImage());
+EXPECT_EQ(*picture->cgImage(),
+          *OriginalImage::fromData(&testworkers::pool(), bytes, {})->cgImage());
 EXPECT_EQ(document().imageSize_px(), (Size_px{1200, 800}));
 EXPECT_EQ(undoName(), displayed(Name::addingImage));
 EXPECT_TRUE(m_window->errors.empty());

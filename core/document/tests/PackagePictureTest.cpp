@@ -9,6 +9,7 @@
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
 #include "platform/graphics/OrientedImageCache.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QScopeGuard>
@@ -52,7 +53,8 @@ TEST_F(PackageTest, thePictureAndItsThumbnailFollowItsKind) {
     settings.remove("imageOriginalFileURL");
     platform::PropertyList::writeFile(path("Lost.lunvik/Settings.plist"), settings);
     PrintDocument opened;
-    DocumentPackage::apply(opened, DocumentPackage::load(path("Lost.lunvik")), app);
+    DocumentPackage::apply(opened, DocumentPackage::load(&testworkers::pool(), path("Lost.lunvik")),
+                           app);
     ASSERT_TRUE(opened.originalImage());
     EXPECT_EQ(opened.originalImage()->data(), raster.originalImage()->data());
 }
@@ -64,14 +66,15 @@ TEST_F(PackageTest, aReadTellsThePackageAsItReadIt) {
     raster.setOriginalImage(pictureOf(testpictures::encode(photo(8, 6), "png"), "/x.png"));
     DocumentPackage::write(raster, path("Job.lunvik"));
     ASSERT_TRUE(QFileInfo(path("Job.lunvik/QuickLook/Thumbnail.jpg")).isFile());
-    const auto read = DocumentPackage::load(path("Job.lunvik")).fingerprint;
+    const auto read = DocumentPackage::load(&testworkers::pool(), path("Job.lunvik")).fingerprint;
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, kestrom::PackageFingerprint::of(path("Job.lunvik")));
     EXPECT_TRUE(read->hasDigests());
 
     PrintDocument empty;
     DocumentPackage::write(empty, path("Empty.lunvik"));
-    const auto emptyRead = DocumentPackage::load(path("Empty.lunvik")).fingerprint;
+    const auto emptyRead =
+        DocumentPackage::load(&testworkers::pool(), path("Empty.lunvik")).fingerprint;
     ASSERT_TRUE(emptyRead);
     EXPECT_EQ(*emptyRead, kestrom::PackageFingerprint::of(path("Empty.lunvik")));
 }
@@ -99,14 +102,16 @@ TEST_F(PackageTest, aQuickReadTellsThePackageAsItReadIt) {
         }
     };
     const auto restore = qScopeGuard(letGo);
-    const auto quick = DocumentPackage::load(path("Photo.lunvik"), QSize(200, 200));
+    const auto quick =
+        DocumentPackage::load(&testworkers::pool(), path("Photo.lunvik"), QSize(200, 200));
     ASSERT_TRUE(quick.image);
     EXPECT_FALSE(quick.image->isFullyDecoded());
     letGo();
     ASSERT_TRUE(quick.fingerprint);
     EXPECT_TRUE(quick.fingerprint->hasDigests());
     EXPECT_EQ(*quick.fingerprint, kestrom::PackageFingerprint::of(path("Photo.lunvik")));
-    EXPECT_EQ(*quick.fingerprint, *DocumentPackage::load(path("Photo.lunvik")).fingerprint);
+    EXPECT_EQ(*quick.fingerprint,
+              *DocumentPackage::load(&testworkers::pool(), path("Photo.lunvik")).fingerprint);
 }
 
 // A package whose picture announces more pixels than any decode may take
@@ -126,7 +131,8 @@ TEST_F(PackageTest, aPictureBeyondTheLimitsOpensThePackageWithoutItAsTooLarge) {
     writeFile(path("Huge.lunvik/ImageData"), jpeg);
     for (const QSize bound : {QSize(), QSize(200, 200)}) {
         SCOPED_TRACE(bound.width());
-        const auto contents = DocumentPackage::load(path("Huge.lunvik"), bound);
+        const auto contents =
+            DocumentPackage::load(&testworkers::pool(), path("Huge.lunvik"), bound);
         EXPECT_FALSE(contents.image);
         EXPECT_EQ(contents.pictureRefusal, platform::PictureRefusal::tooLarge);
         ASSERT_TRUE(contents.fingerprint);
@@ -144,7 +150,8 @@ TEST_F(PackageTest, aPictureBeyondTheLimitsOpensThePackageWithoutItAsTooLarge) {
             << notice->localizedRecoverySuggestion()->toStdString();
     }
     writeFile(path("Huge.lunvik/ImageData"), jpeg.left(jpeg.size() / 2));
-    const auto notice = DocumentPackage::pictureNotRead(DocumentPackage::load(path("Huge.lunvik")));
+    const auto notice = DocumentPackage::pictureNotRead(
+        DocumentPackage::load(&testworkers::pool(), path("Huge.lunvik")));
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->localizedRecoverySuggestion()->contains(QStringLiteral("damaged")));
 }
@@ -170,7 +177,7 @@ TEST_F(PackageTest, aPackageWhosePictureDoesNotDecodeOpensWithoutIt) {
     for (const auto& [name, bytes] : damages) {
         SCOPED_TRACE(name);
         writeFile(path("Good.lunvik/ImageData"), bytes);
-        const auto contents = DocumentPackage::load(path("Good.lunvik"));
+        const auto contents = DocumentPackage::load(&testworkers::pool(), path("Good.lunvik"));
         PrintDocument opened;
         ASSERT_NO_THROW(DocumentPackage::apply(opened, contents, app));
         EXPECT_FALSE(opened.originalImage());
@@ -195,7 +202,7 @@ TEST_F(PackageTest, anUnreadPictureIsWrittenBackAsItWasRead) {
     document.setOriginalImage(pictureOf(testpictures::encode(photo(40, 30), "png"), "/a/b.png"));
     DocumentPackage::write(document, path("Job.lunvik"));
     writeFile(path("Job.lunvik/ImageData"), "no picture");
-    const auto contents = DocumentPackage::load(path("Job.lunvik"));
+    const auto contents = DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
     ASSERT_TRUE(contents.unreadPicture);
     PrintDocument opened;
     DocumentPackage::apply(opened, contents, app);
@@ -203,7 +210,7 @@ TEST_F(PackageTest, anUnreadPictureIsWrittenBackAsItWasRead) {
 
     DocumentPackage::write(DocumentPackage::snapshot(opened, &*contents.unreadPicture),
                            path("Job.lunvik"));
-    const auto kept = DocumentPackage::load(path("Job.lunvik"));
+    const auto kept = DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
     ASSERT_TRUE(kept.unreadPicture);
     EXPECT_EQ(kept.unreadPicture->data, QByteArray("no picture"));
     EXPECT_EQ(kept.unreadPicture->thumbnail, contents.unreadPicture->thumbnail);
@@ -215,7 +222,8 @@ TEST_F(PackageTest, anUnreadPictureIsWrittenBackAsItWasRead) {
     DocumentPackage::write(DocumentPackage::snapshot(opened), path("Job.lunvik"));
     EXPECT_EQ(QDir(path("Job.lunvik")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList({"Settings.plist"}));
-    EXPECT_FALSE(DocumentPackage::pictureNotRead(DocumentPackage::load(path("Job.lunvik"))));
+    EXPECT_FALSE(DocumentPackage::pictureNotRead(
+        DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"))));
 }
 
 TEST_F(PackageTest, damagedPackagesAreRefusedWithAReason) {
@@ -324,7 +332,7 @@ TEST_F(PackageTest, aPackageThatLostItsPictureOpensWithoutItAndSaysSo) {
     document.setImageRepeatXCount(2);
     DocumentPackage::write(document, path("Lost.lunvik"));
     QFile::remove(path("Lost.lunvik/ImageData"));
-    const auto contents = DocumentPackage::load(path("Lost.lunvik"));
+    const auto contents = DocumentPackage::load(&testworkers::pool(), path("Lost.lunvik"));
     PrintDocument lost;
     DocumentPackage::apply(lost, contents, app);
     EXPECT_FALSE(lost.originalImage());
@@ -341,14 +349,16 @@ TEST_F(PackageTest, aPackageThatLostItsPictureOpensWithoutItAndSaysSo) {
         platform::PropertyList::readFile(path("Lost.lunvik/Settings.plist")).toMap();
     settings.insert("minimumApplicationVersion", "9.0");
     platform::PropertyList::writeFile(path("Lost.lunvik/Settings.plist"), settings);
-    EXPECT_THROW(DocumentPackage::apply(document, DocumentPackage::load(path("Lost.lunvik")), app),
-                 SettingsReadingError);
+    EXPECT_THROW(
+        DocumentPackage::apply(
+            document, DocumentPackage::load(&testworkers::pool(), path("Lost.lunvik")), app),
+        SettingsReadingError);
 
     PrintDocument empty;
     empty.setImageRepeatXCount(3);
     DocumentPackage::write(empty, path("Empty.lunvik"));
     PrintDocument opened;
-    const auto emptyContents = DocumentPackage::load(path("Empty.lunvik"));
+    const auto emptyContents = DocumentPackage::load(&testworkers::pool(), path("Empty.lunvik"));
     DocumentPackage::apply(opened, emptyContents, app);
     EXPECT_FALSE(opened.originalImage());
     EXPECT_EQ(opened.imageRepeatXCount(), 3);
@@ -382,7 +392,7 @@ TEST_F(PackageTest, aLargePictureOpensFromASmallDecodeAndItsWholePixelsFollow) {
             return true;
         });
         const auto restore = qScopeGuard([] { FullDecode::setHookForTesting({}); });
-        const auto contents = DocumentPackage::load(package, QSize(200, 200));
+        const auto contents = DocumentPackage::load(&testworkers::pool(), package, QSize(200, 200));
         ASSERT_TRUE(contents.image);
         const auto& picture = contents.image;
         ASSERT_EQ(decoding.wait_for(std::chrono::seconds(60)), std::future_status::ready);
@@ -408,8 +418,9 @@ TEST_F(PackageTest, aLargePictureOpensFromASmallDecodeAndItsWholePixelsFollow) {
 
         // Without a bound, or one the picture does not halve to, it is
         // decoded whole.
-        EXPECT_TRUE(DocumentPackage::load(package).image->isFullyDecoded());
-        EXPECT_TRUE(DocumentPackage::load(package, QSize(1000, 1000)).image->isFullyDecoded());
+        EXPECT_TRUE(DocumentPackage::load(&testworkers::pool(), package).image->isFullyDecoded());
+        EXPECT_TRUE(DocumentPackage::load(&testworkers::pool(), package, QSize(1000, 1000))
+                        .image->isFullyDecoded());
     }
 
     // A thumbnail of another size than the picture is never shown for it.
@@ -418,8 +429,8 @@ TEST_F(PackageTest, aLargePictureOpensFromASmallDecodeAndItsWholePixelsFollow) {
     DocumentPackage::write(saved, path("Other.lunvik"));
     writeFile(path("Other.lunvik/QuickLook/Thumbnail.jpg"),
               testpictures::encode(photo(1000, 800), "jpeg", 90));
-    EXPECT_TRUE(
-        DocumentPackage::load(path("Other.lunvik"), QSize(200, 200)).image->isFullyDecoded());
+    EXPECT_TRUE(DocumentPackage::load(&testworkers::pool(), path("Other.lunvik"), QSize(200, 200))
+                    .image->isFullyDecoded());
 }
 
 // A save takes its snapshot on the main thread; a picture still decoding
@@ -505,8 +516,8 @@ TEST_F(PackageTest, aReadBegunAheadServesOneOpenAtItsOwnBound) {
         SCOPED_TRACE(int(taken));
         const bool endedFirst = taken != Taken::whileReading;
         decodes = 0;
-        PackageReadAhead::begin(package, bound);
-        PackageReadAhead::begin(package, bound);
+        PackageReadAhead::begin(testworkers::shared(), package, bound);
+        PackageReadAhead::begin(testworkers::shared(), package, bound);
         EXPECT_EQ(PackageReadAhead::pendingCount(), 1);
         if (taken == Taken::endedUnheard) {
             kestrom::DocumentWorkQueue::waitForDone();
@@ -544,13 +555,13 @@ TEST_F(PackageTest, aReadBegunAheadServesOneOpenAtItsOwnBound) {
         EXPECT_EQ(decodes, 1);
     }
 
-    PackageReadAhead::begin(package, bound);
+    PackageReadAhead::begin(testworkers::shared(), package, bound);
     Taker other;
     DocumentPackage::LoadHandler handler = other.handler();
     EXPECT_FALSE(PackageReadAhead::take(package, QSize(400, 400), handler));
     EXPECT_TRUE(handler);
     EXPECT_EQ(PackageReadAhead::pendingCount(), 0);
-    PackageReadAhead::begin(package, bound);
+    PackageReadAhead::begin(testworkers::shared(), package, bound);
     PackageReadAhead::dropAll();
     EXPECT_FALSE(PackageReadAhead::take(package, bound, handler));
     settle();
@@ -582,7 +593,7 @@ TEST_F(PackageTest, aDocumentBeingOpenedTakesTheSettingsBeforeThePicture) {
     for (const bool readAhead : {true, false}) {
         SCOPED_TRACE(readAhead ? "read begun ahead" : "read of its own");
         if (readAhead) {
-            PackageReadAhead::begin(package, bound);
+            PackageReadAhead::begin(testworkers::shared(), package, bound);
             settle();
         }
         PrintJobDocument opening;
@@ -616,7 +627,7 @@ TEST_F(PackageTest, aDocumentBeingOpenedTakesTheSettingsBeforeThePicture) {
     PrintJobDocument held;
     held.job().setOriginalImage(pictureOf(jpeg, "/pictures/other.jpg"));
     held.setQuickDecodeBound(bound);
-    PackageReadAhead::begin(package, bound);
+    PackageReadAhead::begin(testworkers::shared(), package, bound);
     settle();
     bool done = false;
     held.readFromPathInBackground(package, [&](auto error) {
@@ -639,12 +650,12 @@ TEST_F(PackageTest, aReadBegunAheadOfADamagedPackageGivesItsError) {
     writeFile(package + "/Settings.plist", "not a property list");
     QString expected;
     try {
-        DocumentPackage::load(package);
+        DocumentPackage::load(&testworkers::pool(), package);
     } catch (const platform::Error& e) {
         expected = e.localizedDescription();
     }
     ASSERT_FALSE(expected.isEmpty());
-    PackageReadAhead::begin(package, QSize(200, 200));
+    PackageReadAhead::begin(testworkers::shared(), package, QSize(200, 200));
     std::shared_ptr<const platform::Error> error;
     bool called = false;
     DocumentPackage::LoadHandler handler = [&](auto contents, auto e) {
@@ -753,7 +764,7 @@ TEST_F(PackageTest, aPictureIsFirstDecodedToTheSizeItsSettingsShowItAt) {
     const QSize fallback(800, 800);
     const kestrom::PackageDecodeBound shown(fallback, &tenthOfTheView, QSizeF(1000, 750), 2);
     const auto firstDecode = [&](const QString& package, const kestrom::PackageDecodeBound& bound) {
-        const auto contents = DocumentPackage::load(package, bound);
+        const auto contents = DocumentPackage::load(&testworkers::pool(), package, bound);
         if (!contents.image) {
             ADD_FAILURE() << "no picture";
             return QSize();
@@ -797,7 +808,7 @@ TEST_F(PackageTest, aPhotoPackagesReadPreparesThePrintsGrayOnceFromItsFirstRows)
     platform::OrientedImageCache::dropKeptGray();
     const int before = platform::OrientedImageCache::colourPicturesMadeGray();
 
-    const auto contents = DocumentPackage::load(package, QSize(400, 400));
+    const auto contents = DocumentPackage::load(&testworkers::pool(), package, QSize(400, 400));
     ASSERT_TRUE(contents.image);
     platform::OrientedImageCache::waitForPreparations();
     EXPECT_EQ(platform::OrientedImageCache::colourPicturesMadeGray() - before, 1);

@@ -3,6 +3,7 @@
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "platform/MainThread.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QProcess>
@@ -231,7 +232,7 @@ TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     EXPECT_TRUE(left.first().startsWith(".Job.lunvik.saving-")) << left.first().toStdString();
 
     // Only just left: it might be a save that has not locked it yet.
-    DocumentPackage::load(path("Job.lunvik"));
+    DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
     EXPECT_EQ(hiddenEntries(m_folder.path()), left);
     makeOld(path(left.first()));
     // One that a save under way holds stays, however old.
@@ -249,7 +250,7 @@ TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     EXPECT_EQ(hiddenEntries(m_folder.path()),
               QStringList({".Job.lunvik.saving-busy", ".Other.lunvik.saving-x"}));
     ::close(busy);
-    DocumentPackage::load(path("Job.lunvik"));
+    DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
     EXPECT_EQ(hiddenEntries(m_folder.path()), QStringList({".Other.lunvik.saving-x"}));
     PrintDocument opened;
     DocumentPackage::read(opened, path("Job.lunvik"));
@@ -260,10 +261,11 @@ TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     QDir().mkpath(path(".Job.lunvik.saving-killed"));
     makeOld(path(".Job.lunvik.saving-killed"));
     std::optional<DocumentPackage::Contents> background;
-    DocumentPackage::loadInBackground(path("Job.lunvik"), [&](auto contents, auto error) {
-        EXPECT_FALSE(error);
-        background = std::move(contents);
-    });
+    DocumentPackage::loadInBackground(testworkers::shared(), path("Job.lunvik"),
+                                      [&](auto contents, auto error) {
+                                          EXPECT_FALSE(error);
+                                          background = std::move(contents);
+                                      });
     kestrom::DocumentWorkQueue::waitForDone();
     platform::MainThread::drain();
     ASSERT_TRUE(background);

@@ -3,6 +3,7 @@
 #include "core/document/application/DocumentActions.h"
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/SettingsReadingError.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 #include <QProcess>
@@ -55,7 +56,8 @@ TEST_F(PackageTest, aSavedDocumentReadsBackWithEveryValue) {
 
     PrintDocument opened;
     opened.blackConversionOptions().halftone().setValueForKey("angle_deg", 12.0);
-    DocumentPackage::apply(opened, DocumentPackage::load(path("Job.lunvik")), app);
+    DocumentPackage::apply(opened, DocumentPackage::load(&testworkers::pool(), path("Job.lunvik")),
+                           app);
 
     EXPECT_EQ(DocumentSettings::dictionaryForSave(opened),
               DocumentSettings::dictionaryForSave(saved));
@@ -143,7 +145,7 @@ TEST_F(PackageTest, versionsOrderTheirNumbersAsNumbers) {
     PrintDocument document;
     const QString newer = packageWith(savedSettings({{"minimumApplicationVersion", "2.0"}}));
     try {
-        DocumentPackage::apply(document, DocumentPackage::load(newer), app);
+        DocumentPackage::apply(document, DocumentPackage::load(&testworkers::pool(), newer), app);
         FAIL() << "a document of a newer application opened";
     } catch (const SettingsReadingError& error) {
         EXPECT_EQ(error.errorCase(), SettingsReadingError::Case::documentWasMadeOnHigherVersionApp);
@@ -153,21 +155,24 @@ TEST_F(PackageTest, versionsOrderTheirNumbersAsNumbers) {
     }
     const QString tenth =
         packageWith(savedSettings({{"minimumApplicationVersion", "1.10"}}), "Tenth.lunvik");
-    EXPECT_THROW(DocumentPackage::apply(document, DocumentPackage::load(tenth), {"Lunvik", "1.9"}),
+    EXPECT_THROW(DocumentPackage::apply(document,
+                                        DocumentPackage::load(&testworkers::pool(), tenth),
+                                        {"Lunvik", "1.9"}),
                  SettingsReadingError);
-    EXPECT_NO_THROW(
-        DocumentPackage::apply(document, DocumentPackage::load(tenth), {"Lunvik", "1.10"}));
+    EXPECT_NO_THROW(DocumentPackage::apply(
+        document, DocumentPackage::load(&testworkers::pool(), tenth), {"Lunvik", "1.10"}));
 
     // A newer application's picture this one cannot decode: the version is
     // the reason given, and the document stays as it was.
     writeFile(newer + "/ImageData", "a picture of a kind yet to come");
     PrintDocument reverted;
     reverted.setImageRepeatXCount(4);
-    EXPECT_THROW(DocumentPackage::apply(reverted, DocumentPackage::load(newer), app),
-                 SettingsReadingError);
+    EXPECT_THROW(
+        DocumentPackage::apply(reverted, DocumentPackage::load(&testworkers::pool(), newer), app),
+        SettingsReadingError);
     EXPECT_EQ(reverted.imageRepeatXCount(), 4);
     // An application new enough opens it without the picture.
-    const auto contents = DocumentPackage::load(newer);
+    const auto contents = DocumentPackage::load(&testworkers::pool(), newer);
     EXPECT_NO_THROW(DocumentPackage::apply(reverted, contents, {"Lunvik", "2.0"}));
     EXPECT_EQ(reverted.imageRepeatXCount(), 1);
     EXPECT_FALSE(reverted.originalImage());
@@ -178,7 +183,8 @@ TEST_F(PackageTest, aModelNoPluginServesIsRefusedByName) {
     PrintDocument document;
     auto reasonFor = [&](const QVariantMap& settings) -> QStringList {
         try {
-            DocumentPackage::apply(document, DocumentPackage::load(packageWith(settings)), app);
+            DocumentPackage::apply(
+                document, DocumentPackage::load(&testworkers::pool(), packageWith(settings)), app);
         } catch (const SettingsReadingError& error) {
             EXPECT_EQ(error.errorCase(), SettingsReadingError::Case::deviceIsNotSupported);
             return error.payload();
@@ -198,7 +204,9 @@ TEST_F(PackageTest, theMessageShortensALongModelName) {
     auto errorFor = [&](const QString& name) -> std::optional<SettingsReadingError> {
         try {
             DocumentPackage::apply(
-                document, DocumentPackage::load(packageWith(savedSettings({{"modelName", name}}))),
+                document,
+                DocumentPackage::load(&testworkers::pool(),
+                                      packageWith(savedSettings({{"modelName", name}}))),
                 app);
         } catch (const SettingsReadingError& error) {
             return error;
@@ -246,7 +254,8 @@ TEST_F(PackageTest, missingAndStrangeValuesTakeTheirDefaults) {
                        {"imageBitmapConversionThreshold", 7.5}},
                       {"imageRepeatXCount", "minimumSeparatedXMargin_mm", "usesMaximumBlackXLength",
                        "imageBlackConversionOptions"});
-    DocumentPackage::apply(document, DocumentPackage::load(packageWith(settings)), app);
+    DocumentPackage::apply(document,
+                           DocumentPackage::load(&testworkers::pool(), packageWith(settings)), app);
     EXPECT_EQ(document.deviceDescriptor(), model(cedarName));
     EXPECT_EQ(document.imageOrientation(), ImageRotation::none);
     EXPECT_EQ(document.imageRepeatXCount(), 1);
@@ -262,10 +271,12 @@ TEST_F(PackageTest, missingAndStrangeValuesTakeTheirDefaults) {
     EXPECT_EQ(document.canvas()->identifier(), cedar.canvas()->identifier());
     EXPECT_EQ(document.blackConversionOptions().threshold().rawValue().threshold, 1.0);
 
-    DocumentPackage::apply(document,
-                           DocumentPackage::load(packageWith(
-                               savedSettings({{"imageOrientation", -1}}), "Second.lunvik")),
-                           app);
+    DocumentPackage::apply(
+        document,
+        DocumentPackage::load(
+            &testworkers::pool(),
+            packageWith(savedSettings({{"imageOrientation", -1}}), "Second.lunvik")),
+        app);
     EXPECT_EQ(document.imageOrientation(), ImageRotation::none);
 }
 
@@ -328,7 +339,9 @@ TEST_F(PackageTest, theAnchorMustBeACodeAndFallsBackToAnAllowedOne) {
     auto apply = [&](const QVariantMap& settings) {
         static int n = 0;
         DocumentPackage::apply(
-            document, DocumentPackage::load(packageWith(settings, QString("P%1.lunvik").arg(++n))),
+            document,
+            DocumentPackage::load(&testworkers::pool(),
+                                  packageWith(settings, QString("P%1.lunvik").arg(++n))),
             app);
     };
     // Birch allows topLeft and top only.
@@ -359,7 +372,8 @@ TEST_F(PackageTest, placementValuesNoSetterMakesAreBroughtIntoTheRangesOfTheWind
         static int n = 0;
         auto document = std::make_unique<PrintDocument>();
         DocumentPackage::apply(*document,
-                               DocumentPackage::load(packageWith(savedSettings(changes),
+                               DocumentPackage::load(&testworkers::pool(),
+                                                     packageWith(savedSettings(changes),
                                                                  QString("P%1.lunvik").arg(++n))),
                                app);
         return document;
@@ -415,7 +429,8 @@ TEST_F(PackageTest, aPictureAtItsActualSizeReopensAtThatSize) {
     DocumentPackage::write(saved, path("Wide.lunvik"));
 
     PrintDocument opened;
-    DocumentPackage::apply(opened, DocumentPackage::load(path("Wide.lunvik")), app);
+    DocumentPackage::apply(opened, DocumentPackage::load(&testworkers::pool(), path("Wide.lunvik")),
+                           app);
     EXPECT_EQ(opened.imageSize_px(), (Size_px{10000, 40}));
     EXPECT_EQ(opened.imageSizeForDisplay_mm(), saved.imageSizeForDisplay_mm());
 }

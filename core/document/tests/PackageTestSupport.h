@@ -7,6 +7,7 @@
 #include "core/document/package/DocumentPackage.h"
 #include "core/document/package/DocumentSettings.h"
 #include "platform/PropertyList.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ inline QImage photo(int width, int height) {
 }
 
 inline OriginalImage::Pointer pictureOf(const QByteArray& data, const QString& location) {
-    return OriginalImage::fromData(data, QUrl::fromLocalFile(location));
+    return OriginalImage::fromData(&testworkers::pool(), data, QUrl::fromLocalFile(location));
 }
 
 // A package of the picture, repeated three times across.

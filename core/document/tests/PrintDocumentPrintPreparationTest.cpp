@@ -2,6 +2,7 @@
 
 #include "platform/UndoManager.h"
 #include "platform/graphics/OrientedImageCache.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
 using namespace ambrel;
@@ -20,7 +21,7 @@ OriginalImage::Pointer colourPhoto() {
             image.setPixel(x, y, qRgb(x * 2, y * 3, (x + y) % 256));
         }
     }
-    return OriginalImage::fromData(testpictures::encode(image, "png"),
+    return OriginalImage::fromData(&testworkers::pool(), testpictures::encode(image, "png"),
                                    QUrl::fromLocalFile(QStringLiteral("/tmp/photo.png")));
 }
 

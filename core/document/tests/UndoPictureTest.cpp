@@ -1,4 +1,5 @@
 #include "core/document/tests/DocumentTestSupport.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include "core/document/job/UndoPicture.h"
 #include "platform/UndoManager.h"
@@ -50,13 +51,13 @@ TEST_F(UndoPictureTest, aPictureWithoutBytesIsKeptWholeAndCostsItsPixels) {
     const auto made = OriginalImage::fromImage(pixels, {}, {}, 1);
     const UndoPicture kept(made);
     EXPECT_EQ(kept.cost(), pixels.sizeInBytes());
-    ASSERT_TRUE(kept.restore());
-    EXPECT_EQ(*kept.restore(), made);
+    ASSERT_TRUE(kept.restore(&testworkers::pool()));
+    EXPECT_EQ(*kept.restore(&testworkers::pool()), made);
 
     const UndoPicture none(nullptr);
     EXPECT_EQ(none.cost(), 0);
-    ASSERT_TRUE(none.restore());
-    EXPECT_FALSE(*none.restore());
+    ASSERT_TRUE(none.restore(&testworkers::pool()));
+    EXPECT_FALSE(*none.restore(&testworkers::pool()));
 }
 
 TEST_F(UndoPictureTest, manyPictureChangesKeepTheNewestStepsWithinTheMemoryLimit) {

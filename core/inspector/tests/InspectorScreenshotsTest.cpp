@@ -12,6 +12,7 @@
 #include "core/inspector/PrintDocumentInspectorAdapter.h"
 #include "core/inspector/tests/InspectorTestSupport.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -159,7 +160,8 @@ TEST(InspectorScreenshots, PicturePaneOverADocument) {
     ASSERT_TRUE(picture.save(path));
     PrintDocument document;
     document.setDeviceDescriptor(model());
-    document.setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(QUrl::fromLocalFile(path)));
+    document.setOriginalImage(
+        ambrel::OriginalImage::fromContentsOfURL(&testworkers::pool(), QUrl::fromLocalFile(path)));
     document.setImageSize_px({300, 200});
     PrintDocumentInspectorAdapter adapter(document);
 

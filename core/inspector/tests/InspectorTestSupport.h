@@ -14,6 +14,7 @@
 #include "platform/MainThread.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -100,7 +101,7 @@ public:
 
     // A gray PNG picture of the given size, read from the URL.
     static ambrel::OriginalImage::Pointer picture(int width, int height, const QUrl& url) {
-        return ambrel::OriginalImage::fromData(pngBytes(width, height), url);
+        return ambrel::OriginalImage::fromData(&testworkers::pool(), pngBytes(width, height), url);
     }
     static QByteArray pngBytes(int width, int height) {
         QImage image(width, height, QImage::Format_Grayscale8);

@@ -17,6 +17,7 @@
 #include "platform/MainThread.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -294,7 +295,8 @@ TEST_F(PanesOverPrintDocument, TheWellsPictureIsDrawnBehindTheWindow) {
         drawn.fill(90);
         const QString path = folder.filePath(name);
         EXPECT_TRUE(drawn.save(path, "PNG"));
-        return ambrel::OriginalImage::fromContentsOfURL(QUrl::fromLocalFile(path));
+        return ambrel::OriginalImage::fromContentsOfURL(&testworkers::pool(),
+                                                        QUrl::fromLocalFile(path));
     };
     document->setOriginalImage(picture(QStringLiteral("first.png"), 40, 20));
     document->setOriginalImage(picture(QStringLiteral("second.png"), 20, 40));

@@ -6,6 +6,7 @@
 #include "core/inspector/InspectorPaneViewController_Image.h"
 #include "core/inspector/tests/InspectorTestSupport.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -39,7 +40,8 @@ ambrel::OriginalImage::Pointer asPicture(const QImage& image) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return ambrel::OriginalImage::fromData(png, QUrl::fromLocalFile(QStringLiteral("/tmp/m.png")));
+    return ambrel::OriginalImage::fromData(&testworkers::pool(), png,
+                                           QUrl::fromLocalFile(QStringLiteral("/tmp/m.png")));
 }
 
 // The gray level at the middle of each 10 px corner square of an image.

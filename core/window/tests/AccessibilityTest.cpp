@@ -4,6 +4,7 @@
 #include "core/launch/AppDelegate.h"
 #include "core/window/DocumentWindow.h"
 #include "core/window/tests/ModelDocument.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -114,7 +115,7 @@ TEST_F(AccessibilityTest, EveryShowingControlOfTheWindowHasAName) {
     EXPECT_EQ(unnamed.join(u'\n').toStdString(), "") << "without a picture";
 
     document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-        QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
+        &testworkers::pool(), QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
     QCoreApplication::processEvents();
     unnamed.clear();
     collectUnnamed(QAccessible::queryAccessibleInterface(window), unnamed);
@@ -168,7 +169,7 @@ TEST_F(AccessibilityTest, TheCanvasTellsWhichPictureIsPlacedWhereAndHowLarge) {
         << canvas->text(QAccessible::Description).toStdString();
 
     document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-        QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
+        &testworkers::pool(), QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
     document->job().setImageSizeWithWidthForDisplay_mm(30);
     document->job().setImageOffset_mm({2, -3.5});
     QCoreApplication::processEvents();

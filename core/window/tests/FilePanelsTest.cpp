@@ -4,6 +4,7 @@
 #include "core/window/DocumentWindow.h"
 #include "core/window/PanelStartFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,7 +153,7 @@ TEST_F(FilePanelsTest, PanelsStartInTheDocumentsFolderElseThePicturesElseHome) {
 
     const QString file = picture(QStringLiteral("pictures/stamp.png"));
     document->job().setOriginalImage(
-        ambrel::OriginalImage::fromContentsOfURL(QUrl::fromLocalFile(file)));
+        ambrel::OriginalImage::fromContentsOfURL(&testworkers::pool(), QUrl::fromLocalFile(file)));
     EXPECT_EQ(PanelStartFolder::of(document), QFileInfo(file).absolutePath());
 
     QDir().mkpath(folder.filePath(QStringLiteral("jobs")));
@@ -259,7 +260,7 @@ TEST_F(FilePanelsTest, FileOpenOfAFileThatHoldsNoPictureSaysSoAndLeavesNoEmptyWi
     delegate.newDocument();
     auto* first = job(documents().first());
     first->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-        QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
+        &testworkers::pool(), QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
     DocumentWindow* window = DocumentWindow::windowFor(first);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     const QString fake = folder.filePath(QStringLiteral("fake.png"));
@@ -304,7 +305,7 @@ TEST_F(FilePanelsTest, AStartWithAMissingOrFalsePictureSaysWhyOnItsOneWindow) {
     job(documents().first())
         ->job()
         .setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
+            &testworkers::pool(), QUrl::fromLocalFile(picture(QStringLiteral("stamp.png")))));
     const QString fake = folder.filePath(QStringLiteral("fake.png"));
     {
         QFile text(fake);

@@ -13,6 +13,7 @@
 #include "platform/Bundle.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 #include "transport/dari/UdevRule.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ protected:
             qobject_cast<PrintJobDocument*>(delegate.documentController()->documents().first());
         ASSERT_TRUE(document);
         document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         ASSERT_TRUE(document->job().originalImage());
         document->job().setImageSizeWithWidthForDisplay_mm(60);
         window = DocumentWindow::windowFor(document);

@@ -16,6 +16,7 @@
 #include "core/window/WindowRunPresenter.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -294,7 +295,7 @@ protected:
             return nullptr;
         }
         document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         document->job().setImageSizeWithWidthForDisplay_mm(60);
         DocumentWindow* window = DocumentWindow::windowFor(document);
         EXPECT_TRUE(window);
@@ -511,7 +512,7 @@ TEST_F(WaylandDesktopTest, ASecondStartHandsItsFilesToTheRunningApplication) {
     for (const QString& name : {QStringLiteral("Job.lunvik"), QStringLiteral("Other.lunvik")}) {
         kestrom::PrintJobDocument job;
         job.job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-            QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+            &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         // Pictures of different sizes, so that the windows differ on the
         // output wherever the compositor puts them.
         job.job().setImageSizeWithWidthForDisplay_mm(packages.isEmpty() ? 40 : 160);
