@@ -225,7 +225,8 @@ TEST(PreviewScreenshot, aThresholdPreviewIsBlackAndWhiteAtEveryDevicePixelRatio)
         p.fillRect(QRect(500, 0, 30, 800), Qt::white);
     }
     job.setOriginalImage(ambrel::OriginalImage::fromData(
-        png(ramp), QUrl::fromLocalFile(preview.filePath(QStringLiteral("ramp.png")))));
+        &testworkers::pool(), png(ramp),
+        QUrl::fromLocalFile(preview.filePath(QStringLiteral("ramp.png")))));
     job.setBlackConversionType(ambrel::BlackConversionType::threshold);
     job.setImageSizeWithWidthForDisplay_mm(150);
     auto* canvas = preview.window()->gridView();

@@ -14,6 +14,7 @@
 #include "core/window/MaintenancePopover.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,7 +93,7 @@ protected:
         }
         if (withPicture) {
             document->job().setOriginalImage(ambrel::OriginalImage::fromContentsOfURL(
-                QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
+                &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
         }
         DocumentWindow* window = DocumentWindow::windowFor(document);
         if (window && QTest::qWaitForWindowExposed(window)) {
