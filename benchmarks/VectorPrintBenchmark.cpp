@@ -148,7 +148,7 @@ struct LibraryPasses {
 
 LibraryPasses library_ms(const Page& l) {
     LibraryPasses passes;
-    const auto page = platform::PdfPage::firstPage(l.bytes);
+    const auto page = platform::PdfPage::firstPage(*bench::pictureWorkers(), l.bytes);
     if (!page) {
         return passes;
     }
