@@ -72,6 +72,8 @@ bool sameTile(const QImage& a, const QImage& b) {
 // The view keeps its geometry when only the threshold changes: a vector
 // page's tiles are still those of the threshold in force, both ways, whatever
 // dots the passes before kept (the page's half gray falls on either side).
+// The dots are the same under every conversion: the first pass's are kept
+// and converted again, none drawn anew.
 TEST(PreviewPassRenderer, aVectorPageTileFollowsTheThresholdInForce) {
     const auto logo = vectorLogo();
     ASSERT_TRUE(logo && logo->isVector());
@@ -110,8 +112,14 @@ TEST(PreviewPassRenderer, aVectorPageTileFollowsTheThresholdInForce) {
     ASSERT_GT(differing, 0) << "the threshold shows in the tiles";
 
     const auto state = std::make_shared<PreviewRenderState>();
+    qint64 keptDots = -1;
     for (const auto* conversion : {&middle, &above, &middle, &above}) {
         const auto made = tilesOfPass(state, logo, *atMiddle, *conversion, tiles);
+        if (keptDots < 0) {
+            keptDots = state->tileDots.bytes();
+            EXPECT_GT(keptDots, 0);
+        }
+        EXPECT_EQ(state->tileDots.bytes(), keptDots) << "dots drawn again for another conversion";
         const auto& expected = conversion == &middle ? expectedMiddle : expectedAbove;
         ASSERT_EQ(made.size(), expected.size());
         for (const auto& [index, tile] : expected) {

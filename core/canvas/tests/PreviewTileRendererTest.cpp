@@ -35,6 +35,9 @@ ambrel::OriginalImage::Pointer gradientWithLines() {
     return ambrel::OriginalImage::fromImage(image, {}, {}, 1);
 }
 
+// Defined with the tests of a vector page's tiles below.
+ambrel::OriginalImage::Pointer vectorLogo();
+
 ambrel::OriginalImageDrawingOptions placed(ImageRotation orientation, bool mirrored) {
     ambrel::OriginalImageDrawingOptions options;
     options.imageSize_px = {120, 80};
@@ -81,43 +84,50 @@ QImage printedCanvas(const ambrel::OriginalImage& image, const PreviewGeometry& 
 } // namespace
 
 // At a pixel a dot, the tiles put together are the print's dots exactly,
-// for every conversion and turn: the tiles draw, convert and screen the
-// canvas where it lies on the print's bitmap.
+// for every conversion and turn, of a picture and of a vector page: the
+// tiles draw, convert and screen the canvas where it lies on the print's
+// bitmap.
 TEST(PreviewTileRenderer, atAPixelADotTheTilesAreThePrintedDots) {
-    const auto image = gradientWithLines();
-    for (const auto& conversion : {ambrel::BlackConversion::threshold({0.5, 0}),
-                                   ambrel::BlackConversion::threshold({0.5, 3}),
-                                   ambrel::BlackConversion::halftone({10, 30, 0.1, 0, 0})}) {
-        for (const ImageRotation turn :
-             {ImageRotation::none, ImageRotation::r90, ImageRotation::r180, ImageRotation::r270}) {
-            for (const bool mirrored : {false, true}) {
-                SCOPED_TRACE(std::to_string(turn.rawValue()) + (mirrored ? " mirrored" : ""));
-                const auto g = PreviewGeometry::make(placed(turn, mirrored), {200, 150}, dotPerMm);
-                ASSERT_TRUE(g);
-                const QImage printed = printedCanvas(*image, *g, conversion);
-                const auto& p = g->placement;
-                // Tiles of 25 points at scale 2 over a view of half a point a dot.
-                const QSizeF view(p.width * 0.5, p.height * 0.5);
-                int differing = 0;
-                for (double fy = 0; fy < view.height(); fy += 25) {
-                    for (double fx = 0; fx < view.width(); fx += 25) {
-                        const PreviewTileRenderer::Request request{QRectF(fx, fy, 25, 25), view, 2};
-                        const QImage tile = PreviewTileRenderer::render(*image, conversion,
-                                                                        modelInfo(), *g, request);
-                        ASSERT_EQ(tile.size(), QSize(50, 50));
-                        for (int y = 0; y < 50; ++y) {
-                            for (int x = 0; x < 50; ++x) {
-                                const qint64 u = p.x + qint64(fx * 2) + x;
-                                const qint64 v = p.y + qint64(fy * 2) + y;
-                                const int shown = tile.constScanLine(y)[x];
-                                const bool onPicture = u < p.x + p.width && v < p.y + p.height;
-                                const int dot = onPicture ? printed.constScanLine(int(v))[u] : 255;
-                                differing += (shown < 128) != (dot < 128);
+    for (const auto& image : {gradientWithLines(), vectorLogo()}) {
+        ASSERT_TRUE(image);
+        for (const auto& conversion : {ambrel::BlackConversion::threshold({0.5, 0}),
+                                       ambrel::BlackConversion::threshold({0.5, 3}),
+                                       ambrel::BlackConversion::threshold({0.6, 2}),
+                                       ambrel::BlackConversion::halftone({10, 30, 0.1, 0, 0})}) {
+            for (const ImageRotation turn : {ImageRotation::none, ImageRotation::r90,
+                                             ImageRotation::r180, ImageRotation::r270}) {
+                for (const bool mirrored : {false, true}) {
+                    SCOPED_TRACE(std::to_string(turn.rawValue()) + (mirrored ? " mirrored" : ""));
+                    const auto g =
+                        PreviewGeometry::make(placed(turn, mirrored), {200, 150}, dotPerMm);
+                    ASSERT_TRUE(g);
+                    const QImage printed = printedCanvas(*image, *g, conversion);
+                    const auto& p = g->placement;
+                    // Tiles of 25 points at scale 2 over a view of half a point a dot.
+                    const QSizeF view(p.width * 0.5, p.height * 0.5);
+                    int differing = 0;
+                    for (double fy = 0; fy < view.height(); fy += 25) {
+                        for (double fx = 0; fx < view.width(); fx += 25) {
+                            const PreviewTileRenderer::Request request{QRectF(fx, fy, 25, 25), view,
+                                                                       2};
+                            const QImage tile = PreviewTileRenderer::render(
+                                *image, conversion, modelInfo(), *g, request);
+                            ASSERT_EQ(tile.size(), QSize(50, 50));
+                            for (int y = 0; y < 50; ++y) {
+                                for (int x = 0; x < 50; ++x) {
+                                    const qint64 u = p.x + qint64(fx * 2) + x;
+                                    const qint64 v = p.y + qint64(fy * 2) + y;
+                                    const int shown = tile.constScanLine(y)[x];
+                                    const bool onPicture = u < p.x + p.width && v < p.y + p.height;
+                                    const int dot =
+                                        onPicture ? printed.constScanLine(int(v))[u] : 255;
+                                    differing += (shown < 128) != (dot < 128);
+                                }
                             }
                         }
                     }
+                    EXPECT_EQ(differing, 0) << (image->isVector() ? "vector page" : "picture");
                 }
-                EXPECT_EQ(differing, 0);
             }
         }
     }
