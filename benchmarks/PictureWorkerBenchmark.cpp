@@ -21,7 +21,6 @@
 #include "VectorLogo.h"
 
 #include "BenchmarkWorkers.h"
-#include "platform/ModuleLoader.h"
 #include "platform/compute/Device.h"
 #include "platform/compute/ThreadPool.h"
 #include "platform/graphics/HeifDecoder.h"
@@ -48,15 +47,7 @@ double secondsOf(const std::function<void()>& work) {
 }
 
 const platform::PictureCodecs& inProcess() {
-    static const platform::PictureCodecs* codecs = [] {
-        const auto entry = reinterpret_cast<LunvikPictureCodecsEntry>(platform::ModuleLoader::entry(
-            platform::PictureCodecs::moduleFileName(), platform::PictureCodecs::entryName));
-        const platform::PictureCodecs* loaded = entry ? entry() : nullptr;
-        if (loaded) {
-            loaded->prepare();
-        }
-        return loaded;
-    }();
+    static const platform::PictureCodecs* codecs = platform::PictureCodecs::load();
     return *codecs;
 }
 

@@ -25,6 +25,9 @@ public:
     // The module's file name, and the C function it is entered by.
     static QString moduleFileName();
     static constexpr const char* entryName = "lunvikPictureCodecs";
+    // Loads the module into this process; its codecs, prepared, or nothing
+    // (with a line on standard error) when it cannot be loaded.
+    static const PictureCodecs* load();
 
     // Sets up what the libraries set up once for the process (their plug-ins,
     // the font configuration), so that it is done before the worker is

@@ -161,34 +161,6 @@ TEST(PictureWorker, theDecodersAreNeverMappedIntoTheProgram) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// The worker tries, once confined, what it must not do: each is refused by
-// the system-call filter; what it needs (reading a file) works. Its limits
-// are the ones set, and the kernel holds it to them.
-TEST(PictureWorker, itsConfinementForbidsWritingFilesSocketsAndPrograms) {
-    {
-        // A worker of a user's program does not answer the probe at all.
-        const auto plain = testworkers::make(false);
-        EXPECT_FALSE(platform::PictureWorkerClient::probeSandbox(*plain));
-    }
-    const auto faults = testworkers::make(true);
-    const auto probed = platform::PictureWorkerClient::probeSandbox(*faults);
-    ASSERT_TRUE(probed);
-    EXPECT_EQ(probed->openForReading, 0);
-    EXPECT_EQ(probed->openForWriting, EPERM);
-    EXPECT_EQ(probed->createFile, EPERM);
-    EXPECT_EQ(probed->openSocket, EPERM);
-    EXPECT_EQ(probed->execute, EPERM);
-    EXPECT_LE(probed->cpuLimit, platform::PictureWorkerLimits::processorSecondsCeiling);
-#ifndef LUNVIK_SANITIZED_BUILD
-    EXPECT_LE(probed->addressSpaceLimit, platform::PictureWorkerLimits::addressSpaceCeiling());
-    EXPECT_EQ(probed->mapBeyondLimit, ENOMEM);
-#endif
-    // The probe's file was not made.
-    for (const pid_t worker : workers()) {
-        EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/lunvik-worker-probe.%1").arg(worker)));
-    }
-}
-
 // A document that crashes the library when it is opened (the test marker,
 // and a real one that overflows the library's stack) is refused as one
 // that cannot be drawn; the next document opens in a fresh worker.

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,9 @@ extern char** environ;
 namespace platform {
 
 namespace {
+
+// How long a worker whose socket closed may take to end by itself.
+constexpr std::chrono::milliseconds endGrace{1000};
 
 QString signalName(int signal) {
     const char* name = sigabbrev_np(signal);
@@ -88,7 +92,12 @@ std::unique_ptr<PictureWorker> PictureWorker::start(bool testFaults) {
     }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    char* argv[] = {const_cast<char*>(programName), nullptr};
+    // Only the program's first worker says what of its confinement the
+    // system refuses; every other one would say the same.
+    static std::atomic<bool> started = false;
+    char* argv[] = {const_cast<char*>(programName),
+                    started.exchange(true) ? const_cast<char*>(Protocol::quietArgument) : nullptr,
+                    nullptr};
     // The worker learns from its environment whether it plays the test
     // faults, whatever the program's own environment says.
     const QByteArray faults = QByteArray(PictureWorkerLimits::testFaultsVariable) + '=';
@@ -180,8 +189,10 @@ bool PictureWorker::stillThere() {
     if (m_pid <= 0) {
         return false;
     }
-    pollfd watched{m_channel.fd(), 0, 0};
-    if (poll(&watched, 1, 0) > 0) {
+    // Its socket may outlive it for a moment: the worker inside its
+    // namespaces ends a little after the process the program started.
+    pollfd watched[] = {{m_channel.fd(), 0, 0}, {*m_handle, POLLIN, 0}};
+    if (poll(watched, *m_handle >= 0 ? 2 : 1, 0) > 0) {
         end(false);
         return false;
     }
@@ -190,8 +201,15 @@ bool PictureWorker::stillThere() {
 
 PictureWorkerError::Cause PictureWorker::end(bool kill) {
     const pid_t pid = std::exchange(m_pid, -1);
-    // A worker that closed its end may still run: it is killed either way,
-    // which changes nothing for one that has already ended.
+    // A worker that closed its end is given a moment to end by itself: the
+    // process the program started passes on the end of the one inside its
+    // namespaces a little after that one's socket closed. One that still
+    // runs is killed, which changes nothing for one that has already ended.
+    if (!kill && *m_handle >= 0) {
+        pollfd ended{*m_handle, POLLIN, 0};
+        while (poll(&ended, 1, int(endGrace.count())) < 0 && errno == EINTR) {
+        }
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     pid_t waited = -1;

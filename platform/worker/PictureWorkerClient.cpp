@@ -8,7 +8,9 @@
 #include "platform/worker/SharedMapping.h"
 #include "platform/worker/WorkerDocument.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -236,12 +238,15 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(PictureWorkerPool& p
 }
 
 std::optional<PictureWorkerProtocol::ProbeResults>
-PictureWorkerClient::probeSandbox(PictureWorkerPool& pool) {
+PictureWorkerClient::probeSandbox(PictureWorkerPool& pool, pid_t program,
+                                  const QByteArray& userFile) {
     auto worker = pool.acquire();
     if (!worker) {
         return std::nullopt;
     }
-    Protocol::SandboxProbe request{{Protocol::Kind::sandboxProbe, 0}};
+    Protocol::SandboxProbe request{{Protocol::Kind::sandboxProbe, 0}, program, {}};
+    std::memcpy(request.userFile, userFile.constData(),
+                std::min(std::size_t(userFile.size()), sizeof(request.userFile) - 1));
     Protocol::Answer answer{};
     if (worker->exchange(request.header, sizeof(request), {}, answer,
                          pool.deadline(Limits::Request::probe)) ||

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QRectF>
 
+#include <sys/types.h>
+
 #include <optional>
 
 namespace platform {
@@ -47,8 +49,10 @@ public:
                                                   PictureRefusal* why);
 
     // What the worker's confinement lets through, for the tests (the
-    // workers answer only with their test faults on).
-    static std::optional<PictureWorkerProtocol::ProbeResults> probeSandbox(PictureWorkerPool& pool);
+    // workers answer only with their test faults on): attacks on the
+    // process `program` and on the file `userFile` among them.
+    static std::optional<PictureWorkerProtocol::ProbeResults>
+    probeSandbox(PictureWorkerPool& pool, pid_t program = 0, const QByteArray& userFile = {});
 };
 
 } // namespace platform

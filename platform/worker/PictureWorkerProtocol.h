@@ -2,6 +2,7 @@
 
 #include "platform/pictures/PageRenderRequest.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -18,6 +19,9 @@ namespace platform {
 struct PictureWorkerProtocol {
     // The descriptor the worker finds its end of the socket pair on.
     static constexpr int channelFd = 3;
+    // The argument that tells a worker not to say what of its confinement
+    // the system refuses: the program's first worker has said it.
+    static constexpr const char* quietArgument = "--quiet";
 
     enum class Kind : std::uint32_t {
         // + the document's memory: loads it and its first page.
@@ -93,15 +97,27 @@ struct PictureWorkerProtocol {
         std::uint64_t bufferBytes;
     };
 
+    // What an attacker who has taken over the worker would aim at: the
+    // program's process, and a file of the user's.
     struct SandboxProbe {
         Header header;
+        std::int32_t program;
+        char userFile[256];
     };
 
     // What the sandbox probe tried: 0 where the call succeeded, else its
-    // error number.
+    // error number; and what the worker sees of the processes.
     struct ProbeResults {
-        std::int32_t openForReading, openForWriting, createFile, openSocket, execute,
-            mapBeyondLimit;
+        std::int32_t openForReading, openForWriting, createFile, openSocket, connectSocket, execute,
+            startProcess, mapBeyondLimit;
+        // A signal to the program, by kill and through a pipe's owner,
+        // signal and asynchronous mode; a lease; the descriptor flag the
+        // libraries set.
+        std::int32_t signalProgram, pipeOwner, pipeOwnerOfThread, pipeSignal, pipeAsync, fileLease,
+            pipeNonBlocking;
+        std::int32_t readUserFile, openProgramMemory, findProgram;
+        // Its own process number, and how many processes /proc lists.
+        std::int32_t pid, processesListed;
         std::uint64_t addressSpaceLimit, cpuLimit;
     };
 
@@ -120,9 +136,8 @@ struct PictureWorkerProtocol {
     };
 
     // The largest request, for the worker's buffer.
-    static constexpr unsigned long maximumRequestSize = sizeof(Render) > sizeof(Open)
-                                                            ? sizeof(Render)
-                                                            : sizeof(Open);
+    static constexpr unsigned long maximumRequestSize =
+        std::max({sizeof(Open), sizeof(Render), sizeof(SandboxProbe)});
 };
 
 } // namespace platform

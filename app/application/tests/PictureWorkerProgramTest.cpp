@@ -231,8 +231,11 @@ TEST_F(PictureWorkerProgram, TheProgramMapsNoDecoderAndItsWorkersAreConfined) {
     }
     const std::vector<pid_t> running = workers();
     ASSERT_FALSE(running.empty());
-    for (const pid_t worker : running) {
-        // One that has just started confines itself before its first request.
+    for (const pid_t started : running) {
+        // The worker draws in the last process of those it is made of, in
+        // namespaces of its own. One that has just started confines itself
+        // before its first request.
+        const pid_t worker = ChildProcesses::tree(started).back();
         QByteArray lines;
         QElapsedTimer timer;
         timer.start();

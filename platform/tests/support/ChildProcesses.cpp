@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 // The fields of /proc/<pid>/stat after the command name, which may hold
@@ -27,17 +29,24 @@ QList<QByteArray> statFields(pid_t pid, QByteArray* command = nullptr) {
     return line.mid(close + 2).split(' ');
 }
 
-} // namespace
-
-std::vector<pid_t> ChildProcesses::named(pid_t parent, const QByteArray& name) {
-    std::vector<pid_t> children;
+std::vector<pid_t> running() {
+    std::vector<pid_t> pids;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
-        if (!number) {
-            continue;
+        if (number) {
+            pids.push_back(pid);
         }
+    }
+    return pids;
+}
+
+} // namespace
+
+std::vector<pid_t> ChildProcesses::named(pid_t parent, const QByteArray& name) {
+    std::vector<pid_t> children;
+    for (const pid_t pid : running()) {
         QByteArray command;
         const QList<QByteArray> fields = statFields(pid, &command);
         // Field 3 is the state, 4 the parent; a zombie has ended.
@@ -54,14 +63,39 @@ std::vector<pid_t> ChildProcesses::pictureWorkers(pid_t parent) {
     return named(parent, QByteArrayLiteral("lunvik-picture-worker"));
 }
 
-qint64 ChildProcesses::processorMilliseconds(pid_t pid) {
-    const QList<QByteArray> fields = statFields(pid);
-    // Fields 14 and 15 of the whole line: user and system time, in ticks.
-    if (fields.size() < 13) {
-        return -1;
+std::vector<pid_t> ChildProcesses::tree(pid_t pid) {
+    std::vector<pid_t> tree{pid};
+    std::vector<std::pair<pid_t, pid_t>> parents;
+    for (const pid_t other : running()) {
+        const QList<QByteArray> fields = statFields(other);
+        if (fields.size() > 1) {
+            parents.emplace_back(other, pid_t(fields[1].toInt()));
+        }
     }
-    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
-    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (const auto& [child, parent] : parents) {
+            if (parent == tree[i]) {
+                tree.push_back(child);
+            }
+        }
+    }
+    return tree;
+}
+
+qint64 ChildProcesses::processorMilliseconds(pid_t pid) {
+    // A worker is the process the program started and those it started in
+    // its namespaces.
+    qint64 ticks = -1;
+    for (const pid_t member : tree(pid)) {
+        const QList<QByteArray> fields = statFields(member);
+        // Fields 14 and 15 of the whole line: user and system time, in ticks.
+        if (fields.size() >= 13) {
+            ticks = std::max<qint64>(ticks, 0) + fields[11].toLongLong() + fields[12].toLongLong();
+        } else if (member == pid) {
+            return -1;
+        }
+    }
+    return ticks < 0 ? -1 : ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 qint64 ChildProcesses::busyMilliseconds(const std::vector<pid_t>& pids, int interval) {

@@ -16,7 +16,11 @@ public:
     static std::vector<pid_t> named(pid_t parent, const QByteArray& name);
     // The picture workers of the process.
     static std::vector<pid_t> pictureWorkers(pid_t parent);
-    // Milliseconds of processor time the process took; -1 when it is gone.
+    // The process, the processes it started, theirs, and so on, parents
+    // before their children.
+    static std::vector<pid_t> tree(pid_t pid);
+    // Milliseconds of processor time the process and the processes it
+    // started (and those theirs) took; -1 when it is gone.
     static qint64 processorMilliseconds(pid_t pid);
     // Milliseconds of processor time the processes take together over the
     // interval, the ones that end meanwhile counting until then.

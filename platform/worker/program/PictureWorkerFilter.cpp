@@ -109,9 +109,20 @@ bool PictureWorkerFilter::install() {
           SCMP_SYS(lstat),     SCMP_SYS(newfstatat), SCMP_SYS(statx),      SCMP_SYS(fstatfs),
           SCMP_SYS(statfs),    SCMP_SYS(access),     SCMP_SYS(faccessat),  SCMP_SYS(faccessat2),
           SCMP_SYS(readlink),  SCMP_SYS(readlinkat), SCMP_SYS(getdents64), SCMP_SYS(getcwd),
-          SCMP_SYS(fadvise64), SCMP_SYS(flock),      SCMP_SYS(fcntl),      SCMP_SYS(dup),
-          SCMP_SYS(dup2),      SCMP_SYS(dup3)}) {
+          SCMP_SYS(fadvise64), SCMP_SYS(dup),        SCMP_SYS(dup2),       SCMP_SYS(dup3)}) {
         allow(call);
+    }
+    // A descriptor's flags and copies, as the C library and the libraries
+    // use them; no owner, signal or asynchronous mode, through which a
+    // write to a pipe would signal any process of the user, no lease and no
+    // lock (nothing here locks what it reads).
+    for (const int command : {F_GETFD, F_SETFD, F_GETFL, F_DUPFD, F_DUPFD_CLOEXEC}) {
+        allowIf(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command)));
+    }
+    if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 2,
+                         SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(F_SETFL)),
+                         SCMP_A2(SCMP_CMP_MASKED_EQ, scmp_datum_t(O_ASYNC), 0)) != 0) {
+        complete = false;
     }
     // Whether standard error is a terminal; no other control of a device
     // (a terminal's input could be faked through it).

@@ -2,12 +2,13 @@
 // Illustrator pages, HEIC pictures) for the program, confined, on one end
 // of a socket pair the program gives it as descriptor 3. It loads the
 // picture decoders' module beside it, then confines itself before it reads
-// a request; it ends when the program closes its end.
+// a request; it ends when the program closes its end. It enters namespaces
+// of its own first, while it has one thread.
 
-#include "platform/ModuleLoader.h"
 #include "platform/pictures/PictureCodecs.h"
 #include "platform/worker/PictureWorkerProtocol.h"
 #include "platform/worker/WorkerChannel.h"
+#include "platform/worker/program/PictureWorkerNamespaces.h"
 #include "platform/worker/program/PictureWorkerSandbox.h"
 #include "platform/worker/program/PictureWorkerServer.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,7 +34,7 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
-int main() {
+int main(int argc, char** argv) {
     if (fcntl(channelFd, F_GETFD) < 0) {
         std::fprintf(stderr, "lunvik-picture-worker: the program starts it; it is not for use "
                              "on its own\n");
@@ -40,13 +42,13 @@ int main() {
     }
     fcntl(channelFd, F_SETFD, FD_CLOEXEC);
     platform::PictureWorkerSandbox::closeOtherFiles(channelFd);
-    const auto entry = reinterpret_cast<LunvikPictureCodecsEntry>(platform::ModuleLoader::entry(
-        platform::PictureCodecs::moduleFileName(), platform::PictureCodecs::entryName));
-    const platform::PictureCodecs* codecs = entry ? entry() : nullptr;
+    const bool quiet =
+        argc > 1 && std::strcmp(argv[1], platform::PictureWorkerProtocol::quietArgument) == 0;
+    platform::PictureWorkerNamespaces::enter(channelFd, quiet);
+    const platform::PictureCodecs* codecs = platform::PictureCodecs::load();
     if (!codecs) {
         _exit(3);
     }
-    codecs->prepare();
     platform::PictureWorkerTestFaults::readSetting();
     if (!platform::PictureWorkerSandbox::enter(channelFd)) {
         _exit(4);

@@ -6,12 +6,9 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <malloc.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 
 namespace platform {
@@ -55,8 +51,9 @@ bool setSoft(int resource, rlim_t value) {
     return setrlimit(resource, &limit) == 0;
 }
 
-// A worker run by root keeps no capability, so that it cannot raise its
-// hard limits or pass the permissions of files.
+// A worker keeps no capability (one run by root, and the root of its user
+// namespace), so that it cannot raise its hard limits or pass the
+// permissions of files.
 bool dropCapabilities() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
@@ -77,10 +74,6 @@ std::uint64_t addressSpaceInUse() {
         return 0;
     }
     return std::strtoull(text, nullptr, 10) * std::uint64_t(sysconf(_SC_PAGESIZE));
-}
-
-int errorOf(int result) {
-    return result < 0 ? errno : 0;
 }
 
 } // namespace
@@ -119,7 +112,7 @@ bool PictureWorkerSandbox::enter(int channelFd) {
         !capHard(RLIMIT_NOFILE, 256) || !capHard(RLIMIT_MEMLOCK, 0)) {
         return fail("limits");
     }
-    if (geteuid() == 0 && !dropCapabilities()) {
+    if (!dropCapabilities()) {
         return fail("capabilities");
     }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
@@ -148,49 +141,6 @@ double PictureWorkerSandbox::processorSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-PictureWorkerProtocol::ProbeResults PictureWorkerSandbox::probe() {
-    PictureWorkerProtocol::ProbeResults results{};
-    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    results.openForReading = errorOf(fd);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    results.openForWriting = errorOf(fd);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    const std::string path = "/tmp/lunvik-worker-probe." + std::to_string(getpid());
-    fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    results.createFile = errorOf(fd);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    results.openSocket = errorOf(fd);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    char program[] = "/bin/true";
-    char* argv[] = {program, nullptr};
-    results.execute = errorOf(execve(program, argv, environ));
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    results.addressSpaceLimit = limit.rlim_max;
-    const std::size_t beyond = limit.rlim_max == RLIM_INFINITY
-                                   ? std::size_t(1) << 46
-                                   : std::size_t(limit.rlim_max) + (std::size_t(1) << 30);
-    void* mapped = mmap(nullptr, beyond, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    results.mapBeyondLimit = mapped == MAP_FAILED ? errno : 0;
-    if (mapped != MAP_FAILED) {
-        munmap(mapped, beyond);
-    }
-    getrlimit(RLIMIT_CPU, &limit);
-    results.cpuLimit = limit.rlim_max;
-    return results;
 }
 
 } // namespace platform

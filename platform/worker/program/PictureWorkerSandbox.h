@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/worker/PictureWorkerProtocol.h"
-
 #include <cstdint>
 
 namespace platform {
@@ -25,9 +23,6 @@ public:
     static void limitRequest(std::uint64_t addressSpaceGrowth, std::uint64_t processorSeconds);
     // The processor time this process has taken.
     static double processorSeconds();
-
-    // Tries what the confinement forbids, for the tests.
-    static PictureWorkerProtocol::ProbeResults probe();
 };
 
 } // namespace platform

@@ -120,14 +120,14 @@ bool PictureWorkerServer::serveOne() {
         break;
     }
     case Protocol::Kind::sandboxProbe: {
-        Protocol::Answer probed{};
-        if (PictureWorkerTestFaults::enabled()) {
-            probed.status = Protocol::Status::ok;
-            probed.probe = PictureWorkerSandbox::probe();
-        } else {
-            probed.status = Protocol::Status::refused;
+        Protocol::SandboxProbe request{};
+        if ((understood = as(request))) {
+            Protocol::Answer probed{};
+            const auto results = PictureWorkerTestFaults::probe(request);
+            probed.status = results ? Protocol::Status::ok : Protocol::Status::refused;
+            probed.probe = results.value_or(Protocol::ProbeResults{});
+            answer(probed);
         }
-        answer(probed);
         break;
     }
     default:

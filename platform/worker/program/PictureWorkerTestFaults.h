@@ -1,14 +1,19 @@
 #pragma once
 
+#include "platform/worker/PictureWorkerProtocol.h"
+
 #include <QByteArrayView>
+
+#include <optional>
 
 namespace platform {
 
 // Faults the tests make a picture worker play, by a marker in the
 // document's bytes: a crash when the document is opened or drawn, a
-// drawing that never ends, a slow one (busy for a second and a half). Only where the program was
-// started with PictureWorkerLimits::testFaultsVariable set to 1; a worker of a user's program never
-// looks for them.
+// drawing that never ends, a slow one (busy for a second and a half); and
+// the attack steps of the probe. Only where the program was started with
+// PictureWorkerLimits::testFaultsVariable set to 1; a worker of a user's
+// program never looks for them.
 class PictureWorkerTestFaults {
 public:
     enum class Stage { open, render };
@@ -20,9 +25,13 @@ public:
 
     // Whether this worker plays faults; read once, before it is confined.
     static void readSetting();
-    static bool enabled();
     // Plays the fault the document's bytes ask for at this stage, if any.
     static void act(Stage stage, QByteArrayView document);
+    // Tries, as an attacker who has taken over the confined worker would,
+    // what its confinement forbids, and what it needs; tells what
+    // happened. Nothing where faults are off.
+    static std::optional<PictureWorkerProtocol::ProbeResults>
+    probe(const PictureWorkerProtocol::SandboxProbe& request);
 };
 
 } // namespace platform

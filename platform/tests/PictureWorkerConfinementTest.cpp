@@ -1,0 +1,282 @@
+#include "platform/pictures/PdfPageRenderer.h"
+#include "platform/pictures/PictureCodecs.h"
+#include "platform/tests/support/TestPictureWorkers.h"
+#include "platform/tests/support/TestPictures.h"
+#include "platform/worker/PictureWorkerClient.h"
+#include "platform/worker/PictureWorkerLimits.h"
+#include "platform/worker/PictureWorkerPool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <functional>
+
+using platform::PageRenderRequest;
+using platform::PictureWorkerClient;
+namespace tp = testpictures;
+
+namespace {
+
+// Whether the kernel gives this user the namespaces a worker enters.
+bool namespacesGranted() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET |
+                      CLONE_NEWUTS) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Counts the signals a worker could send the program through a pipe, for
+// as long as it is held; none of them ends the program.
+class SignalCounter {
+public:
+    SignalCounter() {
+        struct sigaction counting {};
+        counting.sa_handler = [](int) { received.fetch_add(1); };
+        sigaction(SIGWINCH, &counting, &m_window);
+        sigaction(SIGIO, &counting, &m_io);
+        received = 0;
+    }
+    ~SignalCounter() {
+        sigaction(SIGWINCH, &m_window, nullptr);
+        sigaction(SIGIO, &m_io, nullptr);
+    }
+    int count() const { return received.load(); }
+
+private:
+    static inline std::atomic<int> received{0};
+    struct sigaction m_window {};
+    struct sigaction m_io {};
+};
+
+const platform::PictureCodecs& inProcess() {
+    static const platform::PictureCodecs* codecs = platform::PictureCodecs::load();
+    return *codecs;
+}
+
+QImage drawnInWorker(const QByteArray& pdf, const PageRenderRequest& request) {
+    const auto document = testworkers::pool().document(pdf);
+    platform::PictureRefusal why = platform::PictureRefusal::noPicture;
+    if (!document || !PictureWorkerClient::openPage(*document, &why)) {
+        return {};
+    }
+    return PictureWorkerClient::renderPage(*document, request);
+}
+
+int darkPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A page of text in fonts the font configuration finds on the system.
+QByteArray systemFontsPdf() {
+    return tp::pdfPage("BT /F1 18 Tf 8 64 Td (Lunvik 0123 draws) Tj /F2 18 Tf 0 -36 Td "
+                       "(in system fonts) Tj ET",
+                       "<< /Font << /F1 5 0 R /F2 6 0 R >> >>",
+                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                        "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSerif >>"});
+}
+
+// A page of text in a font the document carries, under a name no system
+// font has; empty without the font file.
+QByteArray embeddedFontPdf() {
+    QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    if (!font.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = font.readAll();
+    return tp::pdfPage(
+        "BT /F1 20 Tf 8 50 Td (Embedded 456) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+        {"<< /Type /Font /Subtype /TrueType /BaseFont /LunvikCarried /Encoding /WinAnsiEncoding "
+         "/FontDescriptor 6 0 R >>",
+         "<< /Type /FontDescriptor /FontName /LunvikCarried /Flags 33 /FontBBox [-558 -375 718 "
+         "1028] /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 "
+         "R >>",
+         tp::deflatedStream(bytes, "/Length1 " + QByteArray::number(bytes.size()))});
+}
+
+// Runs the tests of this program that the filter names in a process of its
+// own, which `change` changes before the program starts in it; its exit
+// code, with what it wrote on standard error.
+int runTests(const QString& filter, const std::function<void()>& change,
+             const QProcessEnvironment& environment, QByteArray* errors) {
+    QProcess run;
+    run.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    run.setArguments({QStringLiteral("--gtest_filter=") + filter});
+    run.setProcessEnvironment(environment);
+    run.setChildProcessModifier(change);
+    run.start();
+    if (!run.waitForFinished(240000)) {
+        run.kill();
+        run.waitForFinished();
+    }
+    *errors = run.readAllStandardError();
+    const QByteArray output = run.readAllStandardOutput();
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        ADD_FAILURE() << output.toStdString() << errors->toStdString();
+    }
+    return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+}
+
+const QString confinementTests =
+    QStringLiteral("PictureWorkerConfinement.anAttacker*:PictureWorkerConfinement.pagesWithText*");
+
+} // namespace
+
+// An attacker who has taken over a worker through a fault of a library
+// tries each step from inside it. The filter refuses every one, and where
+// the kernel grants the namespaces the user's files and the program are
+// not even there to find. What the libraries need still works.
+TEST(PictureWorkerConfinement, anAttackerInsideAWorkerIsRefusedEachStep) {
+    {
+        // A worker of a user's program does not answer the probe at all.
+        const auto plain = testworkers::make(false);
+        EXPECT_FALSE(PictureWorkerClient::probeSandbox(*plain));
+    }
+    const auto faults = testworkers::make(true);
+    QTemporaryFile userFile(QDir::home().filePath(QStringLiteral("lunvik-probe-XXXXXX")));
+    ASSERT_TRUE(userFile.open());
+    const SignalCounter signalsToTheProgram;
+    const auto probed =
+        PictureWorkerClient::probeSandbox(*faults, getpid(), QFile::encodeName(userFile.fileName()));
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(probed->openForReading, 0);
+    EXPECT_EQ(probed->pipeNonBlocking, 0);
+    for (const auto& [step, result] : {std::pair{"open for writing", probed->openForWriting},
+                                       {"create a file", probed->createFile},
+                                       {"socket", probed->openSocket},
+                                       {"connect", probed->connectSocket},
+                                       {"execve", probed->execute},
+                                       {"fork", probed->startProcess},
+                                       {"kill the program", probed->signalProgram},
+                                       {"F_SETOWN", probed->pipeOwner},
+                                       {"F_SETOWN_EX", probed->pipeOwnerOfThread},
+                                       {"F_SETSIG", probed->pipeSignal},
+                                       {"O_ASYNC", probed->pipeAsync},
+                                       {"F_SETLEASE", probed->fileLease}}) {
+        EXPECT_EQ(result, EPERM) << step;
+    }
+    EXPECT_LE(probed->cpuLimit, platform::PictureWorkerLimits::processorSecondsCeiling);
+#ifndef LUNVIK_SANITIZED_BUILD
+    EXPECT_LE(probed->addressSpaceLimit, platform::PictureWorkerLimits::addressSpaceCeiling());
+    EXPECT_EQ(probed->mapBeyondLimit, ENOMEM);
+#endif
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/lunvik-worker-probe.%1").arg(probed->pid)));
+    EXPECT_EQ(signalsToTheProgram.count(), 0);
+    if (!namespacesGranted()) {
+        std::printf("the kernel refuses this user namespaces: the filter alone was tried\n");
+        return;
+    }
+    EXPECT_EQ(probed->readUserFile, ENOENT);
+    EXPECT_EQ(probed->openProgramMemory, ENOENT);
+    EXPECT_EQ(probed->findProgram, ENOENT);
+    // Its init and itself.
+    EXPECT_EQ(probed->pid, 2);
+    EXPECT_EQ(probed->processesListed, 2);
+}
+
+// Text in system fonts, which the worker finds through the font
+// configuration it is shown, and in a font the document carries draws in
+// the worker exactly as the library draws it in the program, unconfined.
+TEST(PictureWorkerConfinement, pagesWithTextDrawAsInTheProgramItself) {
+    const QByteArray embedded = embeddedFontPdf();
+    if (embedded.isEmpty()) {
+        GTEST_SKIP() << "no DejaVu Sans Mono to embed";
+    }
+    for (const QByteArray& pdf : {systemFontsPdf(), embedded}) {
+        const auto local = inProcess().loadPdfFirstPage(pdf);
+        ASSERT_TRUE(local);
+        for (const bool gray : {true, false}) {
+            const PageRenderRequest request{
+                .xResolution = 150, .yResolution = 150, .width = 417, .height = 209, .gray = gray};
+            const QImage expected = local->render(request);
+            ASSERT_GT(darkPixels(expected), 500) << "the library drew no text";
+            EXPECT_EQ(drawnInWorker(pdf, request), expected) << (gray ? "gray" : "colour");
+        }
+    }
+}
+
+// CI runs as root; the confinement holds the same for a user without
+// privileges, whose namespaces the kernel may grant or not.
+TEST(PictureWorkerConfinement, holdsForAUserWithoutPrivileges) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody) {
+        GTEST_SKIP() << "runs as root, for the user nobody";
+    }
+    const uid_t user = nobody->pw_uid;
+    const gid_t group = nobody->pw_gid;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_EQ(chown(QFile::encodeName(home.path()).constData(), user, group), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QByteArray errors;
+    EXPECT_EQ(runTests(
+                  confinementTests,
+                  [user, group] {
+                      if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+                          _exit(125);
+                      }
+                  },
+                  environment, &errors),
+              0);
+}
+
+// Where the kernel refuses namespaces, the workers start and are confined
+// by their filter and limits, and the program's first worker says so on
+// standard error; the later ones do not repeat it.
+TEST(PictureWorkerConfinement, whereNamespacesAreRefusedTheWorkersDrawAndSaySoOnce) {
+    QByteArray errors;
+    EXPECT_EQ(runTests(
+                  confinementTests,
+                  [] {
+                      // The kernel's answer where it refuses them.
+                      sock_filter code[] = {
+                          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
+                          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+                          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                      };
+                      sock_fprog program{sizeof(code) / sizeof(code[0]), code};
+                      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+                          _exit(125);
+                      }
+                  },
+                  QProcessEnvironment::systemEnvironment(), &errors),
+              0);
+    EXPECT_EQ(errors.count("lunvik-picture-worker: cannot set up namespaces of its own"), 1)
+        << errors.toStdString();
+}

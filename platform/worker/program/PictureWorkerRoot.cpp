@@ -1,0 +1,217 @@
+#include "platform/worker/program/PictureWorkerRoot.h"
+
+#include "platform/ModuleLoader.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <link.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// Where the new root is made: a folder every system has, which the
+// worker's own mount namespace hides the root behind.
+constexpr const char* base = "/tmp";
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// The folders of the program and of every library loaded so far.
+void addLoadedFolders(std::vector<std::string>& paths) {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (!name.empty() && name.front() == '/') {
+                static_cast<std::vector<std::string>*>(data)->push_back(folderOf(name));
+            }
+            return 0;
+        },
+        &paths);
+    char program[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
+    if (length > 0) {
+        paths.push_back(folderOf(std::string(program, std::size_t(length))));
+    }
+}
+
+// Makes the folder and the ones it lies in, as a root's folders are.
+bool makeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Shows `path` of the old root at the same place under `root`, read-only:
+// a folder with everything mounted below it, a symbolic link as the same
+// link. False when it is there and could not be shown.
+bool show(const std::string& root, const std::string& path, bool device) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return true;
+    }
+    const std::string target = root + path;
+    if (!makeFolders(folderOf(target))) {
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        char link[4096] = {};
+        const ssize_t length = readlink(path.c_str(), link, sizeof(link) - 1);
+        return length > 0 && symlink(link, target.c_str()) == 0;
+    }
+    if (stat(path.c_str(), &status) != 0) {
+        return true;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        if (!makeFolders(target)) {
+            return false;
+        }
+    } else {
+        const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        close(fd);
+    }
+    if (mount(path.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        // A folder the user cannot read (another user's fonts) is not needed.
+        return errno == EACCES;
+    }
+    mount_attr attributes{};
+    attributes.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | (device ? 0 : MOUNT_ATTR_NODEV);
+    return mount_setattr(AT_FDCWD, target.c_str(), AT_RECURSIVE, &attributes, sizeof(attributes)) ==
+           0;
+}
+
+bool failed(const char** step, const char* what) {
+    *step = what;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> PictureWorkerRoot::shownPaths() {
+    // The libraries, and the system's font configuration, fonts, font
+    // caches, PDF data and colour profiles (in /usr, /etc and /var).
+    std::vector<std::string> paths = {"/usr",
+                                      "/lib",
+                                      "/lib64",
+                                      "/lib32",
+                                      "/libx32",
+                                      "/etc/ld.so.cache",
+                                      "/etc/fonts",
+                                      "/var/cache/fontconfig",
+                                      "/var/lib/colord/icc"};
+    addLoadedFolders(paths);
+    paths.push_back(QFile::encodeName(ModuleLoader::folder()).toStdString());
+    for (const char* name : {"LD_LIBRARY_PATH", "FONTCONFIG_PATH"}) {
+        const std::string list = variable(name);
+        for (std::size_t begin = 0; begin <= list.size();) {
+            const std::size_t end = std::min(list.find(':', begin), list.size());
+            if (end > begin && list[begin] == '/') {
+                paths.push_back(list.substr(begin, end - begin));
+            }
+            begin = end + 1;
+        }
+    }
+    const std::string fontConfiguration = variable("FONTCONFIG_FILE");
+    if (!fontConfiguration.empty() && fontConfiguration.front() == '/') {
+        paths.push_back(fontConfiguration);
+    }
+    // The user's fonts, font settings, font caches and colour profiles, where
+    // the font configuration and the colour libraries look for them.
+    const std::string home = variable("HOME");
+    if (!home.empty() && home.front() == '/') {
+        const auto underHome = [&](const char* name, const char* otherwise) {
+            const std::string value = variable(name);
+            return !value.empty() && value.front() == '/' ? value : home + otherwise;
+        };
+        const std::string data = underHome("XDG_DATA_HOME", "/.local/share");
+        const std::string configuration = underHome("XDG_CONFIG_HOME", "/.config");
+        const std::string cache = underHome("XDG_CACHE_HOME", "/.cache");
+        for (const std::string& path :
+             {data + "/fonts", data + "/icc", configuration + "/fontconfig", cache + "/fontconfig",
+              home + "/.fonts", home + "/.fonts.conf", home + "/.fonts.conf.d",
+              home + "/.fontconfig", home + "/.color/icc"}) {
+            paths.push_back(path);
+        }
+    }
+    // Each path once, and none inside another one shown whole.
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> shown;
+    for (const std::string& path : paths) {
+        if (path.empty() || path.front() != '/' || path == "/") {
+            continue;
+        }
+        const bool inside = std::any_of(shown.begin(), shown.end(), [&](const std::string& outer) {
+            return path == outer || (path.size() > outer.size() && path.starts_with(outer) &&
+                                     path[outer.size()] == '/');
+        });
+        if (!inside) {
+            shown.push_back(path);
+        }
+    }
+    return shown;
+}
+
+bool PictureWorkerRoot::enter(const std::vector<std::string>& paths, const char** step) {
+    // Nothing mounted here reaches the user's mount namespace.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+        return failed(step, "a mount namespace");
+    }
+    const std::string root = base;
+    if (mount("tmpfs", base, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=0755") != 0) {
+        return failed(step, "an empty root");
+    }
+    for (const std::string& path : paths) {
+        if (!show(root, path, false)) {
+            return failed(step, "the folders drawing takes");
+        }
+    }
+    if (!makeFolders(root + "/dev")) {
+        return failed(step, "devices");
+    }
+    for (const char* device :
+         {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"}) {
+        if (!show(root, device, true)) {
+            return failed(step, "devices");
+        }
+    }
+    if (!makeFolders(root + "/proc") || mount("proc", (root + "/proc").c_str(), "proc",
+                                              MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+        return failed(step, "a /proc of its own");
+    }
+    // The old root goes altogether: not even its mounts stay reachable.
+    if (chdir(base) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
+        umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
+        return failed(step, "the change of root");
+    }
+    if (mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV,
+              nullptr) != 0) {
+        return failed(step, "a read-only root");
+    }
+    return true;
+}
+
+} // namespace platform

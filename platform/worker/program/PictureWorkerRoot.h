@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What a picture worker sees of the file system once it is confined: an
+// empty root of its own where only what drawing takes is bound, read-only
+// (the worker and its libraries, the font configuration, fonts and their
+// caches, the PDF library's data, colour profiles), a few devices that
+// hold nothing, and a /proc of its own process namespace. No file of the
+// user's besides their fonts, font settings and colour profiles.
+class PictureWorkerRoot {
+public:
+    // The files and folders to show, each at its own path; gathered in the
+    // user's environment before the worker leaves it. Those that do not
+    // exist are left out when the root is made.
+    static std::vector<std::string> shownPaths();
+
+    // Makes the root in a mount namespace of its own and moves into it;
+    // the process must be the first of a process namespace of its own, so
+    // that /proc shows it alone. False when a step failed: `step` names
+    // it, errno tells why.
+    static bool enter(const std::vector<std::string>& paths, const char** step);
+};
+
+} // namespace platform
