@@ -3,6 +3,10 @@
 // the in-process references load the picture codecs' module here (which the
 // program itself never does).
 //
+// - Start/cold: a worker started for a request that asks nothing of the
+//   libraries (whether a few bytes are a HEIC file): the program, the
+//   module, the libraries' set-up, the namespaces and the confinement, and
+//   one answer. Start/warm: the same request to a worker kept idle.
 // - Open/cold: a page opened with no worker running, so a worker starts
 //   (the program, the module, the libraries' set-up, the confinement), and
 //   opens and draws the page once, small. Open/warm: the same with a worker
@@ -27,6 +31,7 @@
 #include "platform/graphics/PdfPage.h"
 #include "platform/pictures/PdfPageRenderer.h"
 #include "platform/pictures/PictureCodecs.h"
+#include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerPool.h"
 
 #include <QFile>
@@ -65,6 +70,28 @@ const QByteArray& a4() {
         return bench::onePagePdf(595.28, 841.89, pdf.mid(begin, end - begin));
     }();
     return bytes;
+}
+
+// Not a HEIC file, but one that only libheif can tell.
+const QByteArray notHeic = QByteArray::fromHex("00000018667479706865696300000000");
+
+void startCold(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::pictureWorkers()->endIdleWorkers();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            platform::PictureWorkerClient::isSupportedHeif(*bench::pictureWorkers(), notHeic));
+    }
+}
+
+void startWarm(benchmark::State& state) {
+    benchmark::DoNotOptimize(
+        platform::PictureWorkerClient::isSupportedHeif(*bench::pictureWorkers(), notHeic));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            platform::PictureWorkerClient::isSupportedHeif(*bench::pictureWorkers(), notHeic));
+    }
 }
 
 void openCold(benchmark::State& state) {
@@ -198,6 +225,8 @@ void heic(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(startCold)->Name("Start/cold")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(startWarm)->Name("Start/warm")->Unit(benchmark::kMillisecond);
 BENCHMARK(openCold)->Name("Open/cold")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(openWarm)->Name("Open/warm")->Unit(benchmark::kMillisecond);
 BENCHMARK(openInProcess)->Name("Open/in_process")->Unit(benchmark::kMillisecond);

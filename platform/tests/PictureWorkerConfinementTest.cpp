@@ -146,6 +146,8 @@ int runTests(const QString& filter, const std::function<void()>& change,
     if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
         ADD_FAILURE() << output.toStdString() << errors->toStdString();
     }
+    EXPECT_TRUE(output.contains("[==========] 2 tests from 1 test suite ran."))
+        << output.toStdString();
     return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
 }
 
@@ -168,8 +170,8 @@ TEST(PictureWorkerConfinement, anAttackerInsideAWorkerIsRefusedEachStep) {
     QTemporaryFile userFile(QDir::home().filePath(QStringLiteral("lunvik-probe-XXXXXX")));
     ASSERT_TRUE(userFile.open());
     const SignalCounter signalsToTheProgram;
-    const auto probed =
-        PictureWorkerClient::probeSandbox(*faults, getpid(), QFile::encodeName(userFile.fileName()));
+    const auto probed = PictureWorkerClient::probeSandbox(*faults, getpid(),
+                                                          QFile::encodeName(userFile.fileName()));
     ASSERT_TRUE(probed);
     EXPECT_EQ(probed->openForReading, 0);
     EXPECT_EQ(probed->pipeNonBlocking, 0);

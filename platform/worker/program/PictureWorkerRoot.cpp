@@ -21,8 +21,10 @@ namespace platform {
 namespace {
 
 // Where the new root is made: a folder every system has, which the
-// worker's own mount namespace hides the root behind.
+// worker's own mount namespace hides the root behind. Once the root is
+// changed, the old one lies in it at `oldRoot` until all is shown.
 constexpr const char* base = "/tmp";
+const std::string oldRoot = "/.old-root";
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -63,44 +65,45 @@ bool makeFolders(const std::string& path) {
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-// Shows `path` of the old root at the same place under `root`, read-only:
-// a folder with everything mounted below it, a symbolic link as the same
-// link. False when it is there and could not be shown.
-bool show(const std::string& root, const std::string& path, bool device) {
+// Shows `path` of the old root, which lies at `oldRoot`, at the same place
+// in the new one, read-only: a folder with everything mounted below it, a
+// symbolic link as the same link. False when it is there and could not be
+// shown.
+bool show(const std::string& path, bool device) {
+    const std::string source = oldRoot + path;
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) {
+    if (lstat(source.c_str(), &status) != 0) {
         return true;
     }
-    const std::string target = root + path;
-    if (!makeFolders(folderOf(target))) {
+    if (!makeFolders(folderOf(path))) {
         return false;
     }
     if (S_ISLNK(status.st_mode)) {
         char link[4096] = {};
-        const ssize_t length = readlink(path.c_str(), link, sizeof(link) - 1);
-        return length > 0 && symlink(link, target.c_str()) == 0;
+        const ssize_t length = readlink(source.c_str(), link, sizeof(link) - 1);
+        return length > 0 && symlink(link, path.c_str()) == 0;
     }
-    if (stat(path.c_str(), &status) != 0) {
+    if (stat(source.c_str(), &status) != 0) {
         return true;
     }
     if (S_ISDIR(status.st_mode)) {
-        if (!makeFolders(target)) {
+        if (!makeFolders(path)) {
             return false;
         }
     } else {
-        const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
             return false;
         }
         close(fd);
     }
-    if (mount(path.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+    if (mount(source.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
         // A folder the user cannot read (another user's fonts) is not needed.
         return errno == EACCES;
     }
     mount_attr attributes{};
     attributes.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | (device ? 0 : MOUNT_ATTR_NODEV);
-    return mount_setattr(AT_FDCWD, target.c_str(), AT_RECURSIVE, &attributes, sizeof(attributes)) ==
+    return mount_setattr(AT_FDCWD, path.c_str(), AT_RECURSIVE, &attributes, sizeof(attributes)) ==
            0;
 }
 
@@ -180,35 +183,39 @@ bool PictureWorkerRoot::enter(const std::vector<std::string>& paths, const char*
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
         return failed(step, "a mount namespace");
     }
-    const std::string root = base;
     if (mount("tmpfs", base, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=0755") != 0) {
         return failed(step, "an empty root");
     }
+    // The root changes first, so that the old one is whole below it
+    // (the empty one hid its folder there).
+    if (chdir(base) != 0 || mkdir(("." + oldRoot).c_str(), 0700) != 0 ||
+        syscall(SYS_pivot_root, ".", ("." + oldRoot).c_str()) != 0 || chdir("/") != 0) {
+        return failed(step, "the change of root");
+    }
     for (const std::string& path : paths) {
-        if (!show(root, path, false)) {
+        if (!show(path, false)) {
             return failed(step, "the folders drawing takes");
         }
     }
-    if (!makeFolders(root + "/dev")) {
+    if (!makeFolders("/dev")) {
         return failed(step, "devices");
     }
     for (const char* device :
          {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"}) {
-        if (!show(root, device, true)) {
+        if (!show(device, true)) {
             return failed(step, "devices");
         }
     }
-    if (!makeFolders(root + "/proc") || mount("proc", (root + "/proc").c_str(), "proc",
-                                              MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+    if (!makeFolders("/proc") ||
+        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
         return failed(step, "a /proc of its own");
     }
     // The old root goes altogether: not even its mounts stay reachable.
-    if (chdir(base) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
-        umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
+    if (umount2(oldRoot.c_str(), MNT_DETACH) != 0 || rmdir(oldRoot.c_str()) != 0) {
         return failed(step, "the change of root");
     }
-    if (mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV,
-              nullptr) != 0) {
+    if (mount(nullptr, "/", nullptr,
+              MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
         return failed(step, "a read-only root");
     }
     return true;
