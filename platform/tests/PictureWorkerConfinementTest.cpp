@@ -1,7 +1,9 @@
+#include "platform/ModuleLoader.h"
 #include "platform/pictures/PdfPageRenderer.h"
 #include "platform/pictures/PictureCodecs.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
+#include "platform/worker/PictureWorker.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/PictureWorkerPool.h"
@@ -126,13 +128,18 @@ QByteArray embeddedFontPdf() {
          tp::deflatedStream(bytes, "/Length1 " + QByteArray::number(bytes.size()))});
 }
 
-// Runs the tests of this program that the filter names in a process of its
-// own, which `change` changes before the program starts in it; its exit
-// code, with what it wrote on standard error.
+QString thisProgram() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// Runs the tests of this program (or of its copy `program`) that the filter names in a process of
+// its own, which `change` changes before the program starts in it; its exit code, with what it
+// wrote on standard error.
 int runTests(const QString& filter, const std::function<void()>& change,
-             const QProcessEnvironment& environment, QByteArray* errors) {
+             const QProcessEnvironment& environment, QByteArray* errors,
+             const QString& program = thisProgram()) {
     QProcess run;
-    run.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    run.setProgram(program);
     run.setArguments({QStringLiteral("--gtest_filter=") + filter});
     run.setProcessEnvironment(environment);
     run.setChildProcessModifier(change);
@@ -281,4 +288,33 @@ TEST(PictureWorkerConfinement, whereNamespacesAreRefusedTheWorkersDrawAndSaySoOn
               0);
     EXPECT_EQ(errors.count("lunvik-picture-worker: cannot set up namespaces of its own"), 1)
         << errors.toStdString();
+}
+
+// A program installed under the folder a worker makes its root in (/tmp)
+// has workers that find their program, libraries and module there.
+TEST(PictureWorkerConfinement, theWorkersOfAProgramInstalledUnderTmpFindTheirFiles) {
+    const QFileInfo program(thisProgram());
+    const QString libraries = platform::ModuleLoader::folder();
+    const QString relative = program.dir().relativeFilePath(libraries);
+    QTemporaryDir installed(QStringLiteral("/tmp/lunvik-installed-XXXXXX"));
+    ASSERT_TRUE(installed.isValid());
+    const QDir bin(installed.filePath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir().mkpath(bin.path()) && QDir().mkpath(bin.filePath(relative)));
+    // Linked where the file system allows it, else copied.
+    const auto install = [](const QString& from, const QString& to) {
+        return link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+               QFile::copy(from, to);
+    };
+    ASSERT_TRUE(install(program.filePath(), bin.filePath(program.fileName())));
+    for (const QString& file :
+         {QStringLiteral("libPlatform.so"), platform::PictureCodecs::moduleFileName(),
+          QString::fromLatin1(platform::PictureWorker::programName)}) {
+        ASSERT_TRUE(install(QDir(libraries).filePath(file), bin.filePath(relative + u'/' + file)))
+            << file.toStdString();
+    }
+    QByteArray errors;
+    EXPECT_EQ(runTests(
+                  confinementTests, [] {}, QProcessEnvironment::systemEnvironment(), &errors,
+                  bin.filePath(program.fileName())),
+              0);
 }
