@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 using platform::PageRenderRequest;
 using platform::PictureWorkerClient;
@@ -213,6 +214,38 @@ TEST(PictureWorkerConfinement, anAttackerInsideAWorkerIsRefusedEachStep) {
     // Its init and itself.
     EXPECT_EQ(probed->pid, 2);
     EXPECT_EQ(probed->processesListed, 2);
+}
+
+// The user's fonts are shown where the font configuration looks for them,
+// wherever a link there leads; nothing else of their home is.
+TEST(PictureWorkerConfinement, theUsersFontsAreShownAndNothingElseOfTheirHome) {
+    if (!namespacesGranted()) {
+        GTEST_SKIP() << "the kernel refuses this user namespaces";
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir folder(home.path());
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("kept-fonts")));
+    for (const QString& name : {QStringLiteral("kept-fonts/face.ttf"), QStringLiteral("notes")}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("kept-fonts")),
+                            folder.filePath(QStringLiteral(".fonts"))));
+    // The workers start with the home above.
+    const QByteArray userHome = qgetenv("HOME");
+    const std::shared_ptr<void> restore(nullptr, [&](void*) { qputenv("HOME", userHome); });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto faults = testworkers::make(true);
+    const auto readable = [&](const char* name) {
+        const auto probed = PictureWorkerClient::probeSandbox(
+            *faults, getpid(), QFile::encodeName(folder.filePath(QString::fromLatin1(name))));
+        return probed ? probed->readUserFile : -1;
+    };
+    EXPECT_EQ(readable(".fonts/face.ttf"), 0);
+    EXPECT_EQ(readable("kept-fonts/face.ttf"), ENOENT);
+    EXPECT_EQ(readable("notes"), ENOENT);
+    faults->endAll();
 }
 
 // Text in system fonts, which the worker finds through the font

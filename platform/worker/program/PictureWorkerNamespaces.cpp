@@ -115,7 +115,7 @@ int waitFor(pid_t pid) {
 } // namespace
 
 void PictureWorkerNamespaces::enter(int channelFd, bool quiet) {
-    const std::vector<std::string> paths = PictureWorkerRoot::shownPaths();
+    const std::vector<PictureWorkerRoot::Shown> paths = PictureWorkerRoot::shownPaths();
     const uid_t user = geteuid();
     const gid_t group = getegid();
     if (unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNET | CLONE_NEWUTS) != 0) {

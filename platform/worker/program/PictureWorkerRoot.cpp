@@ -65,14 +65,13 @@ bool makeFolders(const std::string& path) {
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-// Shows `path` of the old root, which lies at `oldRoot`, at the same place
-// in the new one, read-only: a folder with everything mounted below it, a
-// symbolic link as the same link. False when it is there and could not be
-// shown.
-bool show(const std::string& path, bool device) {
-    const std::string source = oldRoot + path;
+// Shows `source` of the old root, which lies at `oldRoot`, at `path` in
+// the new one, read-only: a folder with everything mounted below it, or
+// the same link for a link. False when it is there and could not be shown.
+bool show(const std::string& path, const std::string& source, bool device) {
+    const std::string old = oldRoot + source;
     struct stat status {};
-    if (lstat(source.c_str(), &status) != 0) {
+    if (lstat(old.c_str(), &status) != 0) {
         return true;
     }
     if (!makeFolders(folderOf(path))) {
@@ -80,11 +79,8 @@ bool show(const std::string& path, bool device) {
     }
     if (S_ISLNK(status.st_mode)) {
         char link[4096] = {};
-        const ssize_t length = readlink(source.c_str(), link, sizeof(link) - 1);
+        const ssize_t length = readlink(old.c_str(), link, sizeof(link) - 1);
         return length > 0 && symlink(link, path.c_str()) == 0;
-    }
-    if (stat(source.c_str(), &status) != 0) {
-        return true;
     }
     if (S_ISDIR(status.st_mode)) {
         if (!makeFolders(path)) {
@@ -97,7 +93,7 @@ bool show(const std::string& path, bool device) {
         }
         close(fd);
     }
-    if (mount(source.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+    if (mount(old.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
         // A folder the user cannot read (another user's fonts) is not needed.
         return errno == EACCES;
     }
@@ -114,7 +110,7 @@ bool failed(const char** step, const char* what) {
 
 } // namespace
 
-std::vector<std::string> PictureWorkerRoot::shownPaths() {
+std::vector<PictureWorkerRoot::Shown> PictureWorkerRoot::shownPaths() {
     // The libraries, and the system's font configuration, fonts, font
     // caches, PDF data and colour profiles (in /usr, /etc and /var).
     std::vector<std::string> paths = {"/usr",
@@ -162,23 +158,26 @@ std::vector<std::string> PictureWorkerRoot::shownPaths() {
     }
     // Each path once, and none inside another one shown whole.
     std::sort(paths.begin(), paths.end());
-    std::vector<std::string> shown;
+    std::vector<Shown> shown;
     for (const std::string& path : paths) {
         if (path.empty() || path.front() != '/' || path == "/") {
             continue;
         }
-        const bool inside = std::any_of(shown.begin(), shown.end(), [&](const std::string& outer) {
-            return path == outer || (path.size() > outer.size() && path.starts_with(outer) &&
-                                     path[outer.size()] == '/');
+        const bool inside = std::any_of(shown.begin(), shown.end(), [&](const Shown& outer) {
+            return path == outer.path ||
+                   (path.starts_with(outer.path) && path[outer.path.size()] == '/');
         });
-        if (!inside) {
-            shown.push_back(path);
+        char* real = realpath(path.c_str(), nullptr);
+        if (!inside && real) {
+            const bool inRootFolder = path.find('/', 1) == std::string::npos;
+            shown.push_back({path, inRootFolder ? path : std::string(real)});
         }
+        std::free(real);
     }
     return shown;
 }
 
-bool PictureWorkerRoot::enter(const std::vector<std::string>& paths, const char** step) {
+bool PictureWorkerRoot::enter(const std::vector<Shown>& paths, const char** step) {
     // Nothing mounted here reaches the user's mount namespace.
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
         return failed(step, "a mount namespace");
@@ -192,8 +191,8 @@ bool PictureWorkerRoot::enter(const std::vector<std::string>& paths, const char*
         syscall(SYS_pivot_root, ".", ("." + oldRoot).c_str()) != 0 || chdir("/") != 0) {
         return failed(step, "the change of root");
     }
-    for (const std::string& path : paths) {
-        if (!show(path, false)) {
+    for (const Shown& shown : paths) {
+        if (!show(shown.path, shown.source, false)) {
             return failed(step, "the folders drawing takes");
         }
     }
@@ -202,7 +201,7 @@ bool PictureWorkerRoot::enter(const std::vector<std::string>& paths, const char*
     }
     for (const char* device :
          {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"}) {
-        if (!show(device, true)) {
+        if (!show(device, device, true)) {
             return failed(step, "devices");
         }
     }

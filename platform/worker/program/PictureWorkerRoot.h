@@ -13,16 +13,23 @@ namespace platform {
 // user's besides their fonts, font settings and colour profiles.
 class PictureWorkerRoot {
 public:
-    // The files and folders to show, each at its own path; gathered in the
-    // user's environment before the worker leaves it. Those that do not
-    // exist are left out when the root is made.
-    static std::vector<std::string> shownPaths();
+    // A file or folder to show at `path`: what `path` leads to in the
+    // user's file system (`source`, its symbolic links followed), or for a
+    // link in the root folder (/lib to usr/lib) the same link.
+    struct Shown {
+        std::string path;
+        std::string source;
+    };
+
+    // What to show; gathered in the user's environment before the worker
+    // leaves it, without what does not exist.
+    static std::vector<Shown> shownPaths();
 
     // Makes the root in a mount namespace of its own and moves into it;
     // the process must be the first of a process namespace of its own, so
     // that /proc shows it alone. False when a step failed: `step` names
     // it, errno tells why.
-    static bool enter(const std::vector<std::string>& paths, const char** step);
+    static bool enter(const std::vector<Shown>& paths, const char** step);
 };
 
 } // namespace platform
