@@ -278,6 +278,24 @@ TEST(PictureWorkerConfinement, holdsForAUserWithoutPrivileges) {
     }
     const uid_t user = nobody->pw_uid;
     const gid_t group = nobody->pw_gid;
+    const auto becomeNobody = [user, group] {
+        return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0;
+    };
+    // A build in root's home, say, is out of the user's reach.
+    const QByteArray program = QFile::encodeName(thisProgram());
+    const QByteArray libraries = QFile::encodeName(platform::ModuleLoader::folder());
+    const pid_t trial = fork();
+    if (trial == 0) {
+        _exit(becomeNobody() && access(program.constData(), X_OK) == 0 &&
+                      access(libraries.constData(), R_OK | X_OK) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    if (trial < 0 || waitpid(trial, &status, 0) != trial || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        GTEST_SKIP() << "the user nobody cannot run this build";
+    }
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     ASSERT_EQ(chown(QFile::encodeName(home.path()).constData(), user, group), 0);
@@ -287,8 +305,8 @@ TEST(PictureWorkerConfinement, holdsForAUserWithoutPrivileges) {
     QByteArray errors;
     EXPECT_EQ(runTests(
                   confinementTests,
-                  [user, group] {
-                      if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+                  [&becomeNobody] {
+                      if (!becomeNobody()) {
                           _exit(125);
                       }
                   },
