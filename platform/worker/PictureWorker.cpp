@@ -232,6 +232,11 @@ PictureWorkerError::Cause PictureWorker::end(bool kill) {
             QStringLiteral("the picture worker %1 ended with %2").arg(pid).arg(signalName(signal)));
         return PictureWorkerError::Cause::crashed;
     }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == Protocol::outOfMemoryExitStatus) {
+        Log::line(
+            QStringLiteral("the picture worker %1 ran out of the memory it was granted").arg(pid));
+        return PictureWorkerError::Cause::tooLarge;
+    }
     if (!kill) {
         Log::line(QStringLiteral("the picture worker %1 ended with status %2")
                       .arg(pid)

@@ -33,15 +33,18 @@ std::optional<QRectF> rect(const Protocol::Box& box) {
 
 // Opens the document in the worker unless it has it open already: the
 // worker's failure, if any; `status` is the worker's answer.
-std::optional<Cause> open(PictureWorker& worker, const WorkerDocument& document, bool trial,
-                          Protocol::Answer& answer) {
-    Protocol::Open request{
-        {Protocol::Kind::open, 0}, document.id(), document.memory().size(), trial ? 1u : 0u};
+std::optional<Cause> open(const PictureWorkerPool::Lease& worker, const WorkerDocument& document,
+                          bool trial, Protocol::Answer& answer) {
+    Protocol::Open request{{Protocol::Kind::open, 0},
+                           document.id(),
+                           document.memory().size(),
+                           worker.memory(),
+                           trial ? 1u : 0u};
     const int fd = document.memory().fd();
-    const auto failure = worker.exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                                         document.pool().deadline(Limits::Request::open));
+    const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
+                                          document.pool().deadline(Limits::Request::open));
     if (!failure && answer.status == Protocol::Status::ok) {
-        worker.documents().insert(document.id());
+        worker->documents().insert(document.id());
     }
     return failure;
 }
@@ -50,6 +53,12 @@ void refuse(PictureRefusal* why, PictureRefusal refusal) {
     if (why) {
         *why = refusal;
     }
+}
+
+// A worker that failed: its picture is refused as too large when the
+// memory granted to it ran out, else as one that cannot be drawn.
+PictureRefusal refusalOf(Cause cause) {
+    return cause == Cause::tooLarge ? PictureRefusal::tooLarge : PictureRefusal::cannotBeDrawn;
 }
 
 PictureRefusal refusalOf(Protocol::Status status) {
@@ -71,15 +80,16 @@ PictureWorkerClient::openPage(const WorkerDocument& document, PictureRefusal* wh
     // A page is drawn next, by the canvas and the print, in pieces side by
     // side: the workers for them start meanwhile.
     document.pool().prestart();
-    auto worker = document.pool().acquire(document.id());
+    auto worker = document.pool().acquire(
+        document.id(), Limits::addressSpaceGrowthForOpen(document.memory().size()));
     if (!worker) {
         // The document is not to blame: it is refused as when drawn.
         refuse(why, PictureRefusal::cannotBeDrawn);
         return std::nullopt;
     }
     Protocol::Answer answer{};
-    if (open(*worker, document, true, answer)) {
-        refuse(why, PictureRefusal::cannotBeDrawn);
+    if (const auto failure = open(worker, document, true, answer)) {
+        refuse(why, refusalOf(*failure));
         return std::nullopt;
     }
     if (answer.status != Protocol::Status::ok) {
@@ -106,14 +116,19 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
     if (!memory) {
         return {};
     }
-    auto worker = document.pool().acquire(document.id());
+    // Enough for opening the document too, where the worker has not.
+    auto worker = document.pool().acquire(
+        document.id(), Limits::addressSpaceGrowthForRender(bytes, document.memory().size()));
     if (!worker) {
         throw PictureWorkerError(Cause::unavailable);
     }
     Protocol::Answer answer{};
     if (worker->documents().count(document.id()) == 0) {
-        if (const auto failure = open(*worker, document, false, answer)) {
+        if (const auto failure = open(worker, document, false, answer)) {
             throw PictureWorkerError(*failure);
+        }
+        if (answer.status == Protocol::Status::tooLarge) {
+            throw PictureWorkerError(Cause::tooLarge);
         }
         if (answer.status != Protocol::Status::ok) {
             Log::line(QStringLiteral("the picture worker %1 could not open a document it opened "
@@ -122,11 +137,15 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
             return {};
         }
     }
-    Protocol::Render request{{Protocol::Kind::render, 0}, document.id(), page, bytes};
+    Protocol::Render request{
+        {Protocol::Kind::render, 0}, document.id(), page, bytes, worker.memory()};
     const int fd = memory->fd();
     if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
                                               document.pool().deadline(Limits::Request::render))) {
         throw PictureWorkerError(*failure);
+    }
+    if (answer.status == Protocol::Status::tooLarge) {
+        throw PictureWorkerError(Cause::tooLarge);
     }
     if (answer.status != Protocol::Status::ok) {
         return {};
@@ -160,7 +179,7 @@ bool PictureWorkerClient::isSupportedHeif(PictureWorkerPool& pool, const QByteAr
     if (!worker) {
         return false;
     }
-    Protocol::HeifProbe request{{Protocol::Kind::heifProbe, 0}, document->memory().size()};
+    Protocol::HeifProbe request{{Protocol::Kind::heifProbe, 0}, document->memory().size(), 0};
     const int fd = document->memory().fd();
     Protocol::Answer answer{};
     return !worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
@@ -177,17 +196,18 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(PictureWorkerPool& p
         refuse(why, PictureRefusal::outOfMemory);
         return std::nullopt;
     }
-    auto worker = pool.acquire();
+    auto worker = pool.acquire(0, Limits::addressSpaceGrowthForDecode(document->memory().size()));
     if (!worker) {
         refuse(why, PictureRefusal::cannotBeDrawn);
         return std::nullopt;
     }
-    Protocol::HeifProbe request{{Protocol::Kind::heifDecode, 0}, document->memory().size()};
+    Protocol::HeifProbe request{
+        {Protocol::Kind::heifDecode, 0}, document->memory().size(), worker.memory()};
     const int fd = document->memory().fd();
     Protocol::Answer answer{};
-    if (worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                         pool.deadline(Limits::Request::decode))) {
-        refuse(why, PictureRefusal::cannotBeDrawn);
+    if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
+                                              pool.deadline(Limits::Request::decode))) {
+        refuse(why, refusalOf(*failure));
         return std::nullopt;
     }
     if (answer.status != Protocol::Status::ok) {
@@ -210,10 +230,11 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(PictureWorkerPool& p
     const int width = answer.width;
     const int height = answer.height;
     const qint64 bytesPerLine = answer.bytesPerLine;
-    if (worker->exchange(pixels.header, sizeof(pixels),
-                         memory ? std::span<const int>(&pixelFd, 1) : std::span<const int>(),
-                         answer, pool.deadline(Limits::Request::decode))) {
-        refuse(why, PictureRefusal::cannotBeDrawn);
+    if (const auto failure =
+            worker->exchange(pixels.header, sizeof(pixels),
+                             memory ? std::span<const int>(&pixelFd, 1) : std::span<const int>(),
+                             answer, pool.deadline(Limits::Request::decode))) {
+        refuse(why, refusalOf(*failure));
         return std::nullopt;
     }
     if (!memory) {

@@ -20,6 +20,9 @@ public:
         missedDeadline,
         // Answered what no worker answers.
         brokeProtocol,
+        // Ran out of the memory its request was granted (the pool's budget
+        // for all its workers): the picture is too large.
+        tooLarge,
         // No worker could be started (the system gave no process or
         // memory for one).
         unavailable,

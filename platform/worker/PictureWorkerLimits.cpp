@@ -52,6 +52,20 @@ std::uint64_t PictureWorkerLimits::addressSpaceGrowthForRender(std::uint64_t pix
     return std::min(ceiling, pageAddressSpace + std::min(documentBytes, ceiling) + 3 * pixels);
 }
 
+std::uint64_t PictureWorkerLimits::addressSpaceGrowthForOpen(std::uint64_t documentBytes) {
+    return addressSpaceGrowthForRender(std::uint64_t(trialSide * trialSide), documentBytes);
+}
+
+std::uint64_t PictureWorkerLimits::addressSpaceGrowthForDecode(std::uint64_t documentBytes) {
+    return std::min(addressSpaceCeiling(),
+                    std::min(documentBytes, gibibyte) +
+                        std::uint64_t(ImageLimits::maximumPixelCount) * 60 / 8);
+}
+
+std::uint64_t PictureWorkerLimits::memoryBudget() {
+    return std::uint64_t(ImageLimits::maximumDecodeBytes) + pageAddressSpace;
+}
+
 std::uint64_t PictureWorkerLimits::addressSpaceCeiling() {
     // A HEIC picture at the pixel cap: its planes as decoded (12 bits a
     // pixel), its 8-bit colour (24) and the copy in shared memory (24), with

@@ -47,10 +47,25 @@ public:
     // shared memory).
     static std::uint64_t addressSpaceGrowthForRender(std::uint64_t pixelBytes,
                                                      std::uint64_t documentBytes);
+    // The address space opening a document of this many bytes may add:
+    // its mapping and a small drawing of its page.
+    static std::uint64_t addressSpaceGrowthForOpen(std::uint64_t documentBytes);
+    // The address space decoding a HEIC picture from a file of this many
+    // bytes may add: the largest picture the limits admit, with its planes
+    // and its copy.
+    static std::uint64_t addressSpaceGrowthForDecode(std::uint64_t documentBytes);
     // The most address space a worker is ever granted: its libraries and a
     // decode of the largest picture the limits admit, with its planes and
     // its copy.
     static std::uint64_t addressSpaceCeiling();
+    // The memory all the workers of a pool may add at once for their
+    // requests, whatever their number: a decode as large as ImageLimits
+    // admits and the page the library builds around it. A request is
+    // granted its growth from it, no more than all of it.
+    static std::uint64_t memoryBudget();
+    // The side in pixels of the small drawing of a page made when it is
+    // opened.
+    static constexpr double trialSide = 256;
     // Processor seconds a request may take: its deadline on each of the
     // threads it may run.
     static std::uint64_t processorSecondsFor(Request request, unsigned threads);

@@ -80,25 +80,33 @@ std::unique_ptr<PictureWorker> PictureWorkerPool::startWorker() const {
     return PictureWorker::start(m_settings.testFaults);
 }
 
-PictureWorkerPool::Lease::Lease(PictureWorkerPool* pool, std::unique_ptr<PictureWorker> worker)
-    : m_pool(pool), m_worker(std::move(worker)) {}
+PictureWorkerPool::Lease::Lease(PictureWorkerPool* pool, std::unique_ptr<PictureWorker> worker,
+                                std::uint64_t memory)
+    : m_pool(pool), m_worker(std::move(worker)), m_memory(memory) {}
 
 PictureWorkerPool::Lease::Lease(Lease&& other) noexcept
-    : m_pool(other.m_pool), m_worker(std::move(other.m_worker)) {}
+    : m_pool(other.m_pool), m_worker(std::move(other.m_worker)),
+      m_memory(std::exchange(other.m_memory, 0)) {}
 
 PictureWorkerPool::Lease::~Lease() {
     if (m_worker) {
-        m_pool->giveBack(std::move(m_worker));
+        m_pool->giveBack(std::move(m_worker), m_memory);
     }
 }
 
-PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document) {
+PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std::uint64_t memory) {
+    memory = std::min(memory, m_settings.memoryBudget);
     std::unique_lock lock(m_lock);
     if (!m_reaping && !m_stopped) {
         m_reaping = true;
         m_queue->run([this] { reapIdle(); });
     }
     for (;;) {
+        // A request waiting for memory holds no worker meanwhile.
+        if (m_granted + memory > m_settings.memoryBudget) {
+            m_freed.wait(lock);
+            continue;
+        }
         // Workers killed from outside while idle go first: a request given
         // one would fail for nothing.
         std::vector<std::unique_ptr<PictureWorker>> gone;
@@ -118,20 +126,23 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document) {
             std::unique_ptr<PictureWorker> worker = std::move(*chosen);
             m_idle.erase(chosen);
             m_busy.push_back({worker->pid(), worker->killer()});
-            return Lease(this, std::move(worker));
+            m_granted += memory;
+            return Lease(this, std::move(worker), memory);
         }
         if (m_busy.size() + m_starting < std::max(1u, m_settings.maximumWorkers)) {
             ++m_starting;
+            m_granted += memory;
             lock.unlock();
             std::unique_ptr<PictureWorker> worker = startWorker();
             lock.lock();
             --m_starting;
             if (!worker) {
+                m_granted -= memory;
                 m_freed.notify_all();
                 return {};
             }
             m_busy.push_back({worker->pid(), worker->killer()});
-            return Lease(this, std::move(worker));
+            return Lease(this, std::move(worker), memory);
         }
         m_freed.wait(lock);
     }
@@ -165,17 +176,18 @@ void PictureWorkerPool::prestart() {
             } else {
                 stale = std::move(worker);
             }
-            m_freed.notify_one();
+            m_freed.notify_all();
         }
         std::lock_guard lock(m_lock);
         m_prestarting = false;
     });
 }
 
-void PictureWorkerPool::giveBack(std::unique_ptr<PictureWorker> worker) {
+void PictureWorkerPool::giveBack(std::unique_ptr<PictureWorker> worker, std::uint64_t memory) {
     std::unique_ptr<PictureWorker> retired;
     {
         std::lock_guard lock(m_lock);
+        m_granted -= memory;
         std::erase_if(m_busy, [&](const Busy& busy) { return busy.pid == worker->pid(); });
         const bool spent =
             worker->processorSeconds() > double(PictureWorkerLimits::processorSecondsCeiling / 2);
@@ -187,7 +199,8 @@ void PictureWorkerPool::giveBack(std::unique_ptr<PictureWorker> worker) {
         } else {
             retired = std::move(worker);
         }
-        m_freed.notify_one();
+        // Requests wait for a worker or for memory: each looks again.
+        m_freed.notify_all();
     }
     // A worker that failed was ended already; one that spent its time is
     // ended here, outside the lock.

@@ -36,6 +36,12 @@ class PictureWorkerPool : public std::enable_shared_from_this<PictureWorkerPool>
 public:
     struct Settings {
         unsigned maximumWorkers = PictureWorkerLimits::maximumWorkers();
+        // The memory (address space) all the workers may add at once for
+        // their requests: a request is granted what it may add from it,
+        // and waits while too little is left. One asking for more than all
+        // of it gets all of it; what its worker cannot do within it is
+        // refused as too large.
+        std::uint64_t memoryBudget = PictureWorkerLimits::memoryBudget();
         // Every request's deadline is at most this; zero keeps the
         // deadlines of PictureWorkerLimits.
         std::chrono::milliseconds deadline{0};
@@ -76,17 +82,24 @@ public:
         explicit operator bool() const { return m_worker != nullptr; }
         PictureWorker& operator*() const { return *m_worker; }
         PictureWorker* operator->() const { return m_worker.get(); }
+        // The address space the request was granted, for the worker to
+        // hold itself to.
+        std::uint64_t memory() const { return m_memory; }
 
     private:
         friend class PictureWorkerPool;
-        Lease(PictureWorkerPool* pool, std::unique_ptr<PictureWorker> worker);
+        Lease(PictureWorkerPool* pool, std::unique_ptr<PictureWorker> worker, std::uint64_t memory);
 
         PictureWorkerPool* m_pool = nullptr;
         std::unique_ptr<PictureWorker> m_worker;
+        std::uint64_t m_memory = 0;
     };
 
-    // Waits while every worker is busy and no more may start.
-    Lease acquire(std::uint64_t document = 0);
+    // A worker for a request that may add `memory` bytes of address space
+    // (PictureWorkerLimits' growths; none for the small ones). Waits while
+    // every worker is busy and no more may start, and while the budget has
+    // too little left.
+    Lease acquire(std::uint64_t document = 0, std::uint64_t memory = 0);
     // Starts workers in the background until there are as many as may be,
     // so that the drawings a page is first given side by side (the
     // canvas's, the print's) do not each wait for a worker to start.
@@ -105,7 +118,7 @@ public:
 private:
     explicit PictureWorkerPool(const Settings& settings);
     std::unique_ptr<PictureWorker> startWorker() const;
-    void giveBack(std::unique_ptr<PictureWorker> worker);
+    void giveBack(std::unique_ptr<PictureWorker> worker, std::uint64_t memory);
     // Sends a worker the documents it is to forget.
     void sendForgotten(PictureWorker& worker);
     // Moves the idle workers that are gone into `gone`, waited for.
@@ -124,6 +137,8 @@ private:
     };
     std::vector<Busy> m_busy;
     unsigned m_starting = 0;
+    // The memory granted to the requests under way.
+    std::uint64_t m_granted = 0;
     std::vector<std::uint64_t> m_forgotten;
     std::uint64_t m_lastDocument = 0;
     bool m_reaping = false;

@@ -22,6 +22,10 @@ struct PictureWorkerProtocol {
     // The argument that tells a worker not to say what of its confinement
     // the system refuses: the program's first worker has said it.
     static constexpr const char* quietArgument = "--quiet";
+    // The status a worker ends with when the memory its request was granted
+    // ran out and the library could not go on: the picture is too large for
+    // the memory pictures may take.
+    static constexpr int outOfMemoryExitStatus = 86;
 
     enum class Kind : std::uint32_t {
         // + the document's memory: loads it and its first page.
@@ -70,6 +74,8 @@ struct PictureWorkerProtocol {
         Header header;
         std::uint64_t document;
         std::uint64_t bytes;
+        // The address space the request may add, granted by the pool.
+        std::uint64_t addressSpace;
         // Draws the page small once, so that a document the library cannot
         // draw is told apart when it is opened.
         std::uint32_t drawsTrial;
@@ -85,11 +91,14 @@ struct PictureWorkerProtocol {
         std::uint64_t document;
         PageRenderRequest page;
         std::uint64_t bufferBytes;
+        std::uint64_t addressSpace;
     };
 
     struct HeifProbe {
         Header header;
         std::uint64_t bytes;
+        // For heifDecode, as for Open.
+        std::uint64_t addressSpace;
     };
 
     struct HeifPixels {

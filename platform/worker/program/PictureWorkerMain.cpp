@@ -12,6 +12,7 @@
 #include "platform/worker/program/PictureWorkerSandbox.h"
 #include "platform/worker/program/PictureWorkerServer.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
+#include "platform/worker/program/WorkerAllocations.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         _exit(3);
     }
     platform::PictureWorkerTestFaults::readSetting();
+    platform::WorkerAllocations::watch();
     if (!platform::PictureWorkerSandbox::enter(channelFd)) {
         _exit(4);
     }

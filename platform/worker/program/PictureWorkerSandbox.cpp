@@ -128,6 +128,9 @@ bool PictureWorkerSandbox::enter(int channelFd) {
 void PictureWorkerSandbox::limitRequest(std::uint64_t addressSpaceGrowth,
                                         std::uint64_t processorSeconds) {
 #ifndef LUNVIK_SANITIZED_BUILD
+    // What earlier requests freed goes back to the system, so that the
+    // request's growth is all the worker adds to what the pool counts.
+    malloc_trim(0);
     setSoft(RLIMIT_AS, rlim_t(addressSpaceInUse() + addressSpaceGrowth));
 #else
     (void)addressSpaceGrowth;

@@ -5,6 +5,7 @@
 #include "platform/worker/SharedMemory.h"
 #include "platform/worker/program/PictureWorkerSandbox.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
+#include "platform/worker/program/WorkerAllocations.h"
 
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ using Limits = PictureWorkerLimits;
 
 // The longest side of a page drawn when it is opened: the page is drawn
 // once, small, so that a document the library cannot draw is refused then.
-constexpr double trialSide = 256;
+constexpr double trialSide = Limits::trialSide;
 
 Protocol::Box box(const QRectF& r) {
     return {r.x(), r.y(), r.width(), r.height()};
@@ -76,6 +77,7 @@ bool PictureWorkerServer::serveOne() {
     Protocol::Header header{};
     std::memcpy(&header, message, sizeof(header));
     m_sequence = header.sequence;
+    WorkerAllocations::reset();
     // Each request is read whole, as its own struct.
     auto as = [&](auto& request) {
         if (size != sizeof(request)) {
@@ -140,6 +142,12 @@ bool PictureWorkerServer::serveOne() {
 
 void PictureWorkerServer::answer(Protocol::Answer answer) {
     answer.header = {Protocol::Kind::answer, m_sequence};
+    // Whatever the library made of it, the request ran out of its memory.
+    if (WorkerAllocations::failed() && answer.status != Protocol::Status::refused) {
+        answer = Protocol::Answer{};
+        answer.header = {Protocol::Kind::answer, m_sequence};
+        answer.status = Protocol::Status::tooLarge;
+    }
     answer.cpuSeconds = PictureWorkerSandbox::processorSeconds();
     m_channel.send(&answer, sizeof(answer));
 }
@@ -161,9 +169,8 @@ std::optional<SharedMapping> PictureWorkerServer::mapDocument(std::vector<int>& 
 
 void PictureWorkerServer::open(const Protocol::Open& request, std::vector<int>& fds) {
     m_documents.erase(request.document);
-    PictureWorkerSandbox::limitRequest(
-        Limits::addressSpaceGrowthForRender(std::uint64_t(trialSide * trialSide), request.bytes),
-        Limits::processorSecondsFor(Limits::Request::open, 1));
+    PictureWorkerSandbox::limitRequest(request.addressSpace,
+                                       Limits::processorSecondsFor(Limits::Request::open, 1));
     auto mapping = mapDocument(fds, request.bytes);
     if (!mapping) {
         answer(Protocol::Status::refused);
@@ -216,7 +223,7 @@ void PictureWorkerServer::render(const Protocol::Render& request, std::vector<in
     }
     Document& document = found->second;
     // The document is mapped already; the pixels' memory is not yet.
-    PictureWorkerSandbox::limitRequest(Limits::addressSpaceGrowthForRender(request.bufferBytes, 0),
+    PictureWorkerSandbox::limitRequest(request.addressSpace,
                                        Limits::processorSecondsFor(Limits::Request::render, 1));
     auto mapping = SharedMapping::map(*memory, true);
     if (!mapping) {
@@ -256,7 +263,7 @@ void PictureWorkerServer::probeHeif(const Protocol::HeifProbe& request, std::vec
 
 void PictureWorkerServer::decodeHeif(const Protocol::HeifProbe& request, std::vector<int>& fds) {
     PictureWorkerSandbox::limitRequest(
-        Limits::addressSpaceCeiling(),
+        request.addressSpace,
         Limits::processorSecondsFor(Limits::Request::decode,
                                     std::max(1u, std::thread::hardware_concurrency())));
     const auto mapping = mapDocument(fds, request.bytes);
