@@ -67,10 +67,22 @@ std::uint64_t resident(pid_t pid) {
     return fields.size() > 1 ? fields[1].toULongLong() * std::uint64_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// Bytes resident in the processes and their descendants (a worker may run
+// below a process that starts it in namespaces of its own).
 std::uint64_t residentTogether(const std::vector<pid_t>& pids) {
     std::uint64_t sum = 0;
     for (const pid_t pid : pids) {
         sum += resident(pid);
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (children.open(QIODevice::ReadOnly)) {
+            std::vector<pid_t> below;
+            for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+                if (!child.isEmpty()) {
+                    below.push_back(pid_t(child.toInt()));
+                }
+            }
+            sum += residentTogether(below);
+        }
     }
     return sum;
 }
