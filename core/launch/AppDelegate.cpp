@@ -3,6 +3,7 @@
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/job/KestromText.h"
 #include "core/document/job/UserDefaultsKeys.h"
+#include "core/document/package/DocumentPackage.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/KeptVersions.h"
 #include "core/document/package/PackageReadAhead.h"
@@ -109,6 +110,13 @@ void AppDelegate::applicationWillFinishLaunching() {
     if (!folder.isEmpty()) {
         m_documentController->setRecentDocuments(
             RecentDocuments(QDir(folder).filePath(QStringLiteral("RecentDocuments"))));
+        // What saves killed with the program left beside the packages last
+        // worked on goes, whether or not they are opened again.
+        DocumentWorkQueue::run([paths = m_documentController->recentDocumentPaths()] {
+            for (const QString& path : paths) {
+                DocumentPackage::removeStaleSaves(path);
+            }
+        });
     }
     if (const QString kept = KeptVersions::standardFolder(); !kept.isEmpty()) {
         auto versions = std::make_shared<const KeptVersions>(kept);

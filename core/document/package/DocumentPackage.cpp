@@ -6,6 +6,7 @@
 #include "core/document/package/FileContents.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessStamp.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -220,12 +221,14 @@ QString savingPrefix(const QFileInfo& package) {
 
 // The folder a save writes into, locked for as long as the save runs so
 // that another process never takes it for the leftover of a killed save.
+// Its name tells the process that writes it, for the moment before the lock.
 class SavingFolder {
 public:
     explicit SavingFolder(const QString& path) {
         const QFileInfo info(path);
         QByteArray pattern =
-            native(info.absolutePath() + u'/' + savingPrefix(info) + QStringLiteral("XXXXXX"));
+            native(info.absolutePath() + u'/' + savingPrefix(info) +
+                   platform::ProcessStamp::current().text() + QStringLiteral("-XXXXXX"));
         if (!::mkdtemp(pattern.data())) {
             throw DocumentFileError::unsavableDocument(path, errno);
         }
@@ -251,6 +254,13 @@ private:
     int m_fd = -1;
 };
 
+// Whether the process a saving folder's name tells (its stamp, then a
+// random part) runs; a name without one tells nothing.
+bool savingProcessRuns(const QString& nameAfterPrefix) {
+    const auto stamp = platform::ProcessStamp::parse(nameAfterPrefix.section(u'-', 0, 1));
+    return !stamp || stamp->isRunning();
+}
+
 } // namespace
 
 void DocumentPackage::removeStaleSaves(const QString& path) {
@@ -271,10 +281,12 @@ void DocumentPackage::removeStaleSaves(const QString& path) {
             continue;
         }
         struct stat st {};
-        // A save under way holds its lock; a folder changed just now may
-        // belong to one that has not taken it yet.
-        if (::fstat(fd, &st) == 0 && now - qint64(st.st_mtime) >= staleSaveSeconds &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A save under way holds its lock. One that has not taken it yet
+        // was just made by a process that runs; a folder that names no
+        // process, or one that may run elsewhere, waits a moment.
+        if (::fstat(fd, &st) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            (!savingProcessRuns(name.mid(prefix.size())) ||
+             now - qint64(st.st_mtime) >= staleSaveSeconds)) {
             removeTree(leftover);
         }
         ::close(fd);

@@ -149,7 +149,8 @@ public:
     // was and nothing half-written behind; any thread. Throws
     // DocumentFileError::unsavableDocument. The folder a save writes into
     // is locked while it is written; one left by a save that was killed is
-    // removed by the next save or open of the package (removeStaleSaves).
+    // removed by the next save or open of the package, or at the next start
+    // of the program for the recent documents (removeStaleSaves).
     // `beforeSwap`, when given, runs with the complete new package last
     // before it takes the path's place; what it throws ends the save as a
     // failure of writing does.
@@ -159,8 +160,9 @@ public:
     static void write(const PrintDocument& document, const QString& path);
 
     // Removes the folders of saves of the package that ended without
-    // finishing: unlocked, and unchanged for staleSaveSeconds. Failures are
-    // ignored; any thread.
+    // finishing: unlocked, and named after a process that runs no more (at
+    // once, so that a package opened right after a crash is clean) or
+    // unchanged for staleSaveSeconds. Failures are ignored; any thread.
     static void removeStaleSaves(const QString& path);
     static constexpr int staleSaveSeconds = 10;
 

@@ -3,6 +3,7 @@
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessStamp.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
@@ -231,11 +232,21 @@ TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(left.first().startsWith(".Job.lunvik.saving-")) << left.first().toStdString();
 
-    // Only just left: it might be a save that has not locked it yet.
+    // Its name tells a process that has ended: it goes at the next open,
+    // however soon.
+    EXPECT_TRUE(left.first().contains(QStringLiteral("-%1-").arg(child)))
+        << left.first().toStdString();
     DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
-    EXPECT_EQ(hiddenEntries(m_folder.path()), left);
-    makeOld(path(left.first()));
-    // One that a save under way holds stays, however old.
+    EXPECT_TRUE(hiddenEntries(m_folder.path()).isEmpty());
+
+    // One just made by a process that runs may not be locked yet: it stays
+    // a moment. One that a save under way holds stays, however old.
+    const QString starting =
+        ".Job.lunvik.saving-" + platform::ProcessStamp::current().text() + "-abcdef";
+    QDir().mkpath(path(starting));
+    DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
+    EXPECT_EQ(hiddenEntries(m_folder.path()), QStringList({starting}));
+    makeOld(path(starting));
     QDir().mkpath(path(".Job.lunvik.saving-busy"));
     makeOld(path(".Job.lunvik.saving-busy"));
     const int busy = ::open(QFile::encodeName(path(".Job.lunvik.saving-busy")).constData(),
