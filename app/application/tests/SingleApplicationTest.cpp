@@ -242,14 +242,20 @@ TEST_F(SingleApplicationTest, AVersionKeptByAProgramThatCrashedIsTakenBackByTheN
     second->kill();
     ASSERT_TRUE(ended(second));
 
-    // Changed meanwhile by another program: a fresh copy, the old one stays.
+    // Changed meanwhile by another program: a fresh copy, and the old one,
+    // which no opening takes back any more, goes at the start.
     QFile extra(job + QStringLiteral("/Notes"));
     ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
     extra.close();
     start({job});
     ASSERT_TRUE(waitForDocuments({QStringLiteral("Job")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keptVersions(data).size() == 2; }, 10000));
-    EXPECT_TRUE(keptVersions(data).contains(kept.first()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList now = keptVersions(data);
+            return now.size() == 1 && !now.contains(kept.first());
+        },
+        10000))
+        << keptVersions(data).join(u' ').toStdString();
 }
 
 TEST(DesktopEntryTest, TheLauncherTakesEveryPictureTypeTheApplicationLoads) {

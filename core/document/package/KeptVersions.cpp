@@ -3,6 +3,7 @@
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentPackage.h"
 #include "core/document/package/FileContents.h"
+#include "platform/ProcessStamp.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -240,8 +241,10 @@ std::unique_ptr<KeptVersion> KeptVersions::copy(const QString& package,
     if (!QDir().mkpath(m_folder)) {
         throw DocumentFileError::unsavableDocument(m_folder, errno ? errno : EACCES);
     }
-    QByteArray pattern =
-        QFile::encodeName(QDir(m_folder).filePath(makingPrefix + QStringLiteral("XXXXXX")));
+    // Named after this process, so that what a crash leaves goes at the next
+    // start, while another start leaves a copy under way alone.
+    QByteArray pattern = QFile::encodeName(QDir(m_folder).filePath(
+        makingPrefix + platform::ProcessStamp::current().text() + QStringLiteral("-XXXXXX")));
     if (!::mkdtemp(pattern.data())) {
         throw DocumentFileError::unsavableDocument(m_folder, errno);
     }
@@ -288,26 +291,35 @@ void KeptVersions::removeStale(const QDateTime& now) const {
                 continue;
             }
             if (name.startsWith(makingPrefix)) {
-                // A copy under way in another process is young; one a crash left is not.
-                if (QFileInfo(folder).lastModified().addSecs(3600) < now) {
+                // A copy a crash left goes; one under way in a process that
+                // has not locked it yet is young.
+                const auto maker = platform::ProcessStamp::parse(
+                    name.mid(makingPrefix.size()).section(u'-', 0, 1));
+                if ((maker && !maker->isRunning()) ||
+                    QFileInfo(folder).lastModified().addSecs(3600) < now) {
                     QDir(folder).removeRecursively();
                 }
                 ::close(lock);
                 continue;
             }
             record = KeptVersion::readRecord(folder);
-            const bool old = QFileInfo(recordPath).lastModified().addDays(staleDays) < now;
             if (!record) {
                 QDir(folder).removeRecursively();
             }
             ::close(lock);
-            if (!record || !old) {
+            if (!record) {
                 continue;
             }
         }
         // Reading the package takes a while: the version stays free for a
-        // start that takes it back meanwhile.
-        if (record->belongsTo(PackageFingerprint::of(record->package))) {
+        // start that takes it back meanwhile. A package changed since its
+        // process ended no longer takes its version back; one that is not
+        // there (on a disk not mounted now) may come back, for a while.
+        const PackageFingerprint package = PackageFingerprint::of(record->package);
+        const auto isOld = [&] {
+            return QFileInfo(recordPath).lastModified().addDays(staleDays) < now;
+        };
+        if (record->belongsTo(package) || (!package.exists() && !isOld())) {
             continue;
         }
         const std::lock_guard locking(lockingMutex());
@@ -316,8 +328,7 @@ void KeptVersions::removeStale(const QDateTime& now) const {
             continue;
         }
         // Only as it was looked at: taken back and left again, it is new.
-        if (KeptVersion::readRecord(folder) == record &&
-            QFileInfo(recordPath).lastModified().addDays(staleDays) < now) {
+        if (KeptVersion::readRecord(folder) == record && (package.exists() || isOld())) {
             // The record first: a folder left half removed (the process
             // ending meanwhile) is never taken back.
             QFile::remove(recordPath);

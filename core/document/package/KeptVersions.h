@@ -18,7 +18,7 @@ class KeptVersions {
 public:
     // "<data folder>/Kept Versions"; empty when the user has no data folder.
     static QString standardFolder();
-    // How long a version that no package can take back any more stays.
+    // How long a version stays whose package is not there.
     static constexpr int staleDays = 30;
 
     explicit KeptVersions(QString folder);
@@ -31,8 +31,9 @@ public:
     std::unique_ptr<KeptVersion> keep(const QString& package, const PackageFingerprint& read) const;
 
     // Removes what ended processes left that is of no use: copies never
-    // finished (after an hour), and versions older than staleDays whose
-    // package is gone or was changed since. Any thread.
+    // finished, versions whose package was changed since, and versions
+    // older than staleDays whose package is gone. What a living process
+    // holds stays. Any thread.
     void removeStale(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "core/document/package/KeptVersions.h"
 #include "core/document/package/FileContents.h"
+#include "platform/ProcessStamp.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -149,29 +150,51 @@ TEST_F(KeptVersionsTest, StaleCleanupRemovesOnlyWhatNoPackageCanTakeBack) {
     const QString takeable = package(QStringLiteral("a/Job.lunvik"), "a");
     const QString changed = package(QStringLiteral("b/Job.lunvik"), "b");
     const QString held = package(QStringLiteral("c/Job.lunvik"), "c");
+    const QString away = package(QStringLiteral("d/Job.lunvik"), "d");
     QString takeableFolder;
     QString changedFolder;
+    QString awayFolder;
     {
         auto a = versions.keep(takeable, PackageFingerprint::of(takeable));
         auto b = versions.keep(changed, PackageFingerprint::of(changed));
-        ASSERT_TRUE(a && b);
+        auto d = versions.keep(away, PackageFingerprint::of(away));
+        ASSERT_TRUE(a && b && d);
         takeableFolder = a->folder();
         changedFolder = b->folder();
+        awayFolder = d->folder();
     }
     auto c = versions.keep(held, PackageFingerprint::of(held));
     ASSERT_TRUE(c);
     write(changed + QStringLiteral("/Extra"), "");
-    QDir().mkpath(versions.folder() + QStringLiteral("/.making-unfinished"));
+    ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("d")))
+                    .rename(QStringLiteral("Job.lunvik"), QStringLiteral("Unmounted.lunvik")));
+    // A copy a crashed process left, one under way in a process that runs,
+    // and one of a process that tells no stamp.
+    const QString crashedCopy = versions.folder() + QStringLiteral("/.making-999999999-1-abcdef");
+    const QString copyUnderWay = versions.folder() + QStringLiteral("/.making-") +
+                                 platform::ProcessStamp::current().text() +
+                                 QStringLiteral("-abcdef");
+    const QString unnamedCopy = versions.folder() + QStringLiteral("/.making-unfinished");
+    for (const QString& copy : {crashedCopy, copyUnderWay, unnamedCopy}) {
+        QDir().mkpath(copy);
+    }
 
-    // Young versions stay even when no package can take them back, and a
-    // young copy may still be under way.
+    // What a changed package can no longer take back goes at once, with a
+    // crashed copy; a package that is not there may come back for a while,
+    // and a young copy may still be under way.
     versions.removeStale();
-    EXPECT_TRUE(QDir(changedFolder).exists());
-    EXPECT_TRUE(QDir(versions.folder() + QStringLiteral("/.making-unfinished")).exists());
+    EXPECT_FALSE(QDir(changedFolder).exists());
+    EXPECT_FALSE(QDir(crashedCopy).exists());
+    EXPECT_TRUE(QDir(copyUnderWay).exists());
+    EXPECT_TRUE(QDir(unnamedCopy).exists());
+    EXPECT_TRUE(QDir(awayFolder).exists());
+    EXPECT_TRUE(QDir(takeableFolder).exists());
+    EXPECT_TRUE(QDir(c->folder()).exists());
 
     versions.removeStale(QDateTime::currentDateTimeUtc().addDays(KeptVersions::staleDays + 1));
-    EXPECT_FALSE(QDir(versions.folder() + QStringLiteral("/.making-unfinished")).exists());
-    EXPECT_FALSE(QDir(changedFolder).exists());
+    EXPECT_FALSE(QDir(unnamedCopy).exists());
+    EXPECT_FALSE(QDir(copyUnderWay).exists());
+    EXPECT_FALSE(QDir(awayFolder).exists());
     EXPECT_TRUE(QDir(takeableFolder).exists());
     EXPECT_TRUE(QDir(c->folder()).exists());
     EXPECT_EQ(stored().size(), 2);
