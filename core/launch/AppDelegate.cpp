@@ -7,6 +7,7 @@
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/KeptVersions.h"
 #include "core/document/package/PackageReadAhead.h"
+#include "core/document/runs/ProgressiveRun.h"
 #include "core/launch/FirstFrameWork.h"
 #include "core/launch/MainMenu.h"
 #include "core/launch/MenuMnemonics.h"
@@ -15,6 +16,7 @@
 #include "core/window/DocumentWindow.h"
 #include "core/window/HelpPanelController.h"
 #include "core/window/KeyboardModifierSource.h"
+#include "core/window/ProgressViewController.h"
 #include "core/window/WidgetDocumentPanels.h"
 #include "core/window/WindowRunPresenter.h"
 #include "platform/Bundle.h"
@@ -28,12 +30,17 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace kestrom {
 
@@ -88,6 +95,8 @@ AppDelegate::AppDelegate(DocumentController::DocumentMaker makeDocument, QObject
     m_mainMenu = MainMenu::make(*this);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &AppDelegate::refreshDocumentItems);
+    // Quit's key reaches a run's sheet, and the sheets' closing is seen.
+    qApp->installEventFilter(this);
 }
 
 AppDelegate::~AppDelegate() {
@@ -448,7 +457,79 @@ void AppDelegate::terminate() {
         raiseWindowOf(m_quitAsking);
         return;
     }
+    // A device job is never dropped by a quit: the quit waits for it.
+    if (m_quitsWhenRunsEnd || ProgressiveRun::isAnyRunning()) {
+        m_quitsWhenRunsEnd = true;
+        quitOnceRunsHaveEnded();
+        return;
+    }
     closeNextDocumentToQuit();
+}
+
+namespace {
+
+// The progress sheet, alert or error over the window, if one shows.
+bool showsSheet(const DocumentWindow* window) {
+    const QList<QDialog*> dialogs = window->findChildren<QDialog*>();
+    return std::any_of(dialogs.begin(), dialogs.end(),
+                       [](const QDialog* dialog) { return dialog->isVisible(); });
+}
+
+} // namespace
+
+void AppDelegate::quitOnceRunsHaveEnded() {
+    if (!m_quitsWhenRunsEnd) {
+        return;
+    }
+    QList<DocumentWindow*> windows;
+    for (Document* document : m_documentController->documents()) {
+        if (DocumentWindow* window = DocumentWindow::windowFor(document)) {
+            windows << window;
+        }
+    }
+    if (ProgressiveRun::isAnyRunning()) {
+        // Each sheet of a run says so; the first comes to the front.
+        bool raised = false;
+        for (DocumentWindow* window : windows) {
+            if (ProgressViewController* sheet = window->runPresenter()->progressSheet()) {
+                sheet->setQuitsWhenDone(true);
+                if (!std::exchange(raised, true)) {
+                    raiseWindowOf(window->document());
+                }
+            }
+        }
+        QPointer<AppDelegate> self(this);
+        ProgressiveRun::whenNoneRunning([self] {
+            if (self) {
+                self->quitOnceRunsHaveEnded();
+            }
+        });
+        return;
+    }
+    // What a run ended with (its error, its completion alert) is read
+    // first; the sheet's closing brings the quit back here.
+    if (std::any_of(windows.begin(), windows.end(), showsSheet)) {
+        return;
+    }
+    m_quitsWhenRunsEnd = false;
+    closeNextDocumentToQuit();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // The sheet of a run holds the keys of its window, menus included.
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (key->matches(QKeySequence::Quit) &&
+            qobject_cast<ProgressViewController*>(widget->window())) {
+            terminate();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Hide && m_quitsWhenRunsEnd && qobject_cast<QDialog*>(watched)) {
+        QMetaObject::invokeMethod(this, &AppDelegate::quitOnceRunsHaveEnded, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::closeNextDocumentToQuit() {

@@ -116,10 +116,17 @@ public slots:
     void toggleInspector();
     void terminate();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showWindow(Document& document);
     // Quitting closes the documents in turn; a cancelled question stops it.
     void closeNextDocumentToQuit();
+    // A quit chosen while device runs go on: their sheets say that the
+    // application quits once they have ended, and it does, once what they
+    // ended with (an error, the completion alert) has been closed.
+    void quitOnceRunsHaveEnded();
     void raiseWindowOf(Document* document);
     void rebuildRecentMenu();
     void followCurrentDocument(Document* document);
@@ -149,6 +156,7 @@ private:
     QPointer<Document> m_followed;
     // The document a quit is asking about.
     QPointer<Document> m_quitAsking;
+    bool m_quitsWhenRunsEnd = false;
     QMetaObject::Connection m_undoStateConnection;
     QMetaObject::Connection m_filePathConnection;
     QMetaObject::Connection m_editedConnection;

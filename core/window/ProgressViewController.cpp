@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 #include "platform/Progress.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
@@ -15,7 +16,8 @@ namespace kestrom {
 
 ProgressViewController::ProgressViewController(QWidget* parent)
     : QDialog(parent), m_titleLabel(new QLabel(this)), m_descriptionLabel(new QLabel(this)),
-      m_bar(new QProgressBar(this)), m_noStopLabel(new QLabel(this)) {
+      m_bar(new QProgressBar(this)), m_noStopLabel(new QLabel(this)),
+      m_quitsLabel(new QLabel(this)) {
     setObjectName(QStringLiteral("ProgressSheet"));
     setWindowModality(Qt::WindowModal);
     setMinimumWidth(360);
@@ -27,6 +29,11 @@ ProgressViewController::ProgressViewController(QWidget* parent)
     m_noStopLabel->setWordWrap(true);
     m_noStopLabel->setText(KestromText::text("ProgressSheet_CannotBeStopped"));
     m_noStopLabel->hide();
+    m_quitsLabel->setObjectName(QStringLiteral("QuitsWhenDone"));
+    m_quitsLabel->setWordWrap(true);
+    m_quitsLabel->setText(KestromText::text("ProgressSheet_QuitsWhenDone")
+                              .arg(QApplication::applicationDisplayName()));
+    m_quitsLabel->hide();
     m_bar->setTextVisible(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     m_cancelButton = buttons->button(QDialogButtonBox::Cancel);
@@ -36,6 +43,7 @@ ProgressViewController::ProgressViewController(QWidget* parent)
     layout->addWidget(m_bar);
     layout->addWidget(m_descriptionLabel);
     layout->addWidget(m_noStopLabel);
+    layout->addWidget(m_quitsLabel);
     layout->addWidget(buttons);
     refresh();
 }
@@ -99,8 +107,10 @@ void ProgressViewController::refresh() {
 
 QString ProgressViewController::descriptionText() const {
     QString text = m_descriptionLabel->text();
-    if (m_noStopLabel->isVisibleTo(this)) {
-        text += QStringLiteral("\n") + m_noStopLabel->text();
+    for (const QLabel* note : {m_noStopLabel, m_quitsLabel}) {
+        if (note->isVisibleTo(this)) {
+            text += QStringLiteral("\n") + note->text();
+        }
     }
     return text;
 }
@@ -114,6 +124,17 @@ void ProgressViewController::cancelOperation() {
 
 void ProgressViewController::reject() {
     cancelOperation();
+}
+
+bool ProgressViewController::quitsWhenDone() const {
+    return !m_quitsLabel->isHidden();
+}
+
+void ProgressViewController::setQuitsWhenDone(bool quits) {
+    if (quitsWhenDone() != quits) {
+        m_quitsLabel->setVisible(quits);
+        adjustSize();
+    }
 }
 
 void ProgressViewController::dismiss() {

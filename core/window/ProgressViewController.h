@@ -38,6 +38,10 @@ public:
     // Closes the sheet for good; the run calls it when it has ended.
     void dismiss();
 
+    // Says that the application quits once the run has ended.
+    void setQuitsWhenDone(bool quits);
+    bool quitsWhenDone() const;
+
 private:
     void refresh();
 
@@ -47,6 +51,7 @@ private:
     QLabel* m_descriptionLabel;
     QProgressBar* m_bar;
     QLabel* m_noStopLabel;
+    QLabel* m_quitsLabel;
     QPushButton* m_cancelButton;
 };
 

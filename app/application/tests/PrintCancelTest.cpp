@@ -13,7 +13,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -307,4 +310,98 @@ TEST_F(PrintCancelTest, EscapeWhileCheckingTheStatusShowsCancellingAtOnce) {
     QTest::qWait(100);
     EXPECT_FALSE(window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet")));
     EXPECT_TRUE(device.jobs().isEmpty());
+}
+
+namespace {
+
+QAction* quitItem(DocumentWindow* window) {
+    for (QAction* top : window->menuBar()->actions()) {
+        for (QAction* action : top->menu() ? top->menu()->actions() : QList<QAction*>()) {
+            if (action->objectName() == QLatin1String("Menu_Quit")) {
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Quit while the columns go out is not lost: the sheet says the application
+// quits once the print has ended, the print ends whole with its alert, and
+// once that is closed the application quits.
+class QuitDuringPrintTest : public PrintCancelTest {
+protected:
+    // Holds the job once its first columns are in.
+    void holdWhileTheColumnsGoOut() {
+        usb.usbDevice().setWriteHandler([this](const QByteArray& data) {
+            usb.device().receive(data);
+            const auto job = usb.device().jobInProgress();
+            if (job && !job->columnData.isEmpty() && !m_held) {
+                m_held = true;
+                gate.arrive();
+            }
+        });
+        delegate.printDocument();
+        ASSERT_TRUE(
+            waitUntil([&] { return gate.hasArrived() && sheet() && sheet()->isVisible(); }));
+    }
+
+    void expectTheQuitWaitsForThePrint() {
+        QTest::qWait(100);
+        ASSERT_EQ(delegate.documentController()->documents().size(), 1);
+        ASSERT_TRUE(sheet());
+        EXPECT_TRUE(sheet()->isVisible());
+        EXPECT_TRUE(
+            sheet()->descriptionText().contains(QStringLiteral("quits once this has ended")))
+            << sheet()->descriptionText().toStdString();
+        review("print-sheet-quitting");
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<kestrom::CompletionAlert*>(); }));
+        QTest::qWait(100);
+        // What the print ended with is seen first.
+        EXPECT_EQ(delegate.documentController()->documents().size(), 1);
+        ASSERT_EQ(usb.device().jobs().size(), 1);
+        EXPECT_TRUE(usb.device().jobs().first().isComplete());
+        QTest::mouseClick(window->findChild<kestrom::CompletionAlert*>()->okButton(),
+                          Qt::LeftButton);
+        // Then the quit goes on as any quit: the unsaved document asks.
+        QMessageBox* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+                question = box->isVisible() && box->button(QMessageBox::Discard) ? box : question;
+            }
+            return question != nullptr;
+        }));
+        question->button(QMessageBox::Discard)->click();
+        EXPECT_TRUE(
+            waitUntil([&] { return delegate.documentController()->documents().isEmpty(); }));
+        window = nullptr;
+    }
+
+private:
+    bool m_held = false;
+};
+
+TEST_F(QuitDuringPrintTest, QuitFromTheMenuQuitsOnceThePrintHasEnded) {
+    ASSERT_NO_FATAL_FAILURE(holdWhileTheColumnsGoOut());
+    QAction* quit = quitItem(window);
+    ASSERT_TRUE(quit);
+    quit->trigger();
+    expectTheQuitWaitsForThePrint();
+}
+
+// The quit key typed on the print's sheet, which holds the window's keys.
+TEST_F(QuitDuringPrintTest, TheQuitKeyOnTheSheetQuitsOnceThePrintHasEnded) {
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty()) {
+        GTEST_SKIP() << "the desktop binds no key to Quit";
+    }
+    ASSERT_NO_FATAL_FAILURE(holdWhileTheColumnsGoOut());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::focusWindow() == sheet()->windowHandle(); }, 10000));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(keys.first()[0].key()),
+                    keys.first()[0].keyboardModifiers());
+    QCoreApplication::processEvents();
+    expectTheQuitWaitsForThePrint();
 }

@@ -9,7 +9,9 @@
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace kestrom {
@@ -46,10 +48,21 @@ struct Run {
     std::shared_ptr<platform::Progress> progress;
 };
 
+// Who waits for the last run to end; main thread.
+std::vector<std::function<void()>>& noneRunningWaiters() {
+    static std::vector<std::function<void()>> waiters;
+    return waiters;
+}
+
 void notifyFinished(const std::shared_ptr<Run>& run, bool succeeded) {
     forget(run->progress);
     if (run->finished) {
         run->finished(succeeded);
+    }
+    if (!ProgressiveRun::isAnyRunning()) {
+        for (const auto& done : std::exchange(noneRunningWaiters(), {})) {
+            done();
+        }
     }
 }
 
@@ -146,6 +159,20 @@ void ProgressiveRun::cancelAll() {
     for (const auto& progress : progresses) {
         progress->cancel();
     }
+}
+
+bool ProgressiveRun::isAnyRunning() {
+    std::lock_guard lock(runningMutex());
+    return std::any_of(running().begin(), running().end(),
+                       [](const std::weak_ptr<platform::Progress>& p) { return !p.expired(); });
+}
+
+void ProgressiveRun::whenNoneRunning(std::function<void()> done) {
+    if (!isAnyRunning()) {
+        done();
+        return;
+    }
+    noneRunningWaiters().push_back(std::move(done));
 }
 
 bool ProgressiveRun::isUserCancellation(const platform::Error& error) {

@@ -39,6 +39,12 @@ public:
     // device job to finish.
     static void cancelAll();
 
+    // Whether a run has not ended yet (its result step included).
+    static bool isAnyRunning();
+    // Calls `done` on the main thread once no run is going: at once when
+    // none is, else after the result step of the last one. Main thread.
+    static void whenNoneRunning(std::function<void()> done);
+
     // A user's cancel, whichever way it was reported; never shown.
     static bool isUserCancellation(const platform::Error& error);
 
