@@ -1,5 +1,6 @@
 #include "platform/UndoManager.h"
 
+#include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/PlatformText.h"
 #include "platform/StringFormat.h"
@@ -17,7 +18,7 @@ const QStringList observableKeys = {
     QStringLiteral("undoActionName"),    QStringLiteral("redoActionName"),
     QStringLiteral("undoMenuItemTitle"), QStringLiteral("redoMenuItemTitle"),
     QStringLiteral("changeCount"),       QStringLiteral("isUndoing"),
-    QStringLiteral("isRedoing")};
+    QStringLiteral("isRedoing"),         QStringLiteral("isPreparing")};
 
 QString menuItemTitle(const char* key, const QString& name) {
     if (name.isEmpty()) {
@@ -182,13 +183,19 @@ void UndoManager::pushStep(Group group) {
     });
 }
 
-void UndoManager::registerUndo(std::function<void()> handler, const void* target, qint64 cost) {
+void UndoManager::registerUndo(std::function<void()> handler, const void* target, qint64 cost,
+                               Preparation prepare) {
     if (!isUndoRegistrationEnabled()) {
         return;
     }
-    Action action{std::move(handler), target, std::max<qint64>(cost, 0)};
-    if (!m_undoing && !m_redoing && !m_redoStack.empty()) {
-        changeStacks([&] { m_redoStack.clear(); });
+    Action action{std::move(handler), target, std::max<qint64>(cost, 0), std::move(prepare)};
+    if (!m_undoing && !m_redoing) {
+        // The user went on meanwhile: the step waited for is not theirs to
+        // have any more.
+        stopWaiting();
+        if (!m_redoStack.empty()) {
+            changeStacks([&] { m_redoStack.clear(); });
+        }
     }
     if (m_openGroups.empty()) {
         if (openEventGroupIfNeeded()) {
@@ -286,11 +293,11 @@ void UndoManager::enableUndoRegistration() {
 }
 
 bool UndoManager::canUndo() const {
-    return hasPendingStep() || !m_undoStack.empty();
+    return !m_preparing && (hasPendingStep() || !m_undoStack.empty());
 }
 
 bool UndoManager::canRedo() const {
-    return !m_redoStack.empty();
+    return !m_preparing && !m_redoStack.empty();
 }
 
 void UndoManager::undo() {
@@ -302,6 +309,9 @@ void UndoManager::redo() {
 }
 
 void UndoManager::perform(std::vector<Group>& from, bool undoing) {
+    if (m_preparing) {
+        return; // one at a time, as the menu offers them
+    }
     if (m_undoing || m_redoing) {
         Log::line(QStringLiteral("Undo or redo was asked for while one is running."));
         return;
@@ -314,9 +324,12 @@ void UndoManager::perform(std::vector<Group>& from, bool undoing) {
             return;
         }
     }
-    if (from.empty()) {
-        return;
+    if (!from.empty() && startPreparations(from.back(), undoing)) {
+        performTop(from, undoing);
     }
+}
+
+void UndoManager::performTop(std::vector<Group>& from, bool undoing) {
     changeStacks([&] {
         Group step = std::move(from.back());
         from.pop_back();
@@ -339,6 +352,86 @@ void UndoManager::perform(std::vector<Group>& from, bool undoing) {
         }
         m_changeCount += undoing ? -1 : 1;
     });
+}
+
+bool UndoManager::startPreparations(const Group& step, bool undoing) {
+    std::vector<Preparation> preparations;
+    for (const Action& action : step.actions) {
+        if (action.prepare) {
+            preparations.push_back(action.prepare);
+        }
+    }
+    if (preparations.empty()) {
+        return true;
+    }
+    auto waiting = std::make_shared<Waiting>();
+    waiting->identifier = step.identifier;
+    waiting->undoing = undoing;
+    waiting->remaining = int(preparations.size());
+    changeStacks([&] { m_preparing = waiting; });
+    std::weak_ptr<bool> alive = m_alive;
+    for (const Preparation& prepare : preparations) {
+        prepare([this, alive, waiting](std::shared_ptr<const Error> error) {
+            if (!alive.lock() || m_preparing != waiting) {
+                return false;
+            }
+            if (error && !waiting->error) {
+                waiting->error = std::move(error);
+            }
+            if (--waiting->remaining == 0 && !waiting->starting) {
+                preparationEnded(waiting);
+            }
+            return !waiting->error;
+        });
+        if (m_preparing != waiting) {
+            return false; // abandoned by what a preparation did
+        }
+    }
+    waiting->starting = false;
+    if (waiting->remaining > 0) {
+        return false;
+    }
+    // Everything was ready at once: performed now, as without preparations.
+    stopWaiting();
+    if (waiting->error) {
+        reportFailure(*waiting->error);
+        return false;
+    }
+    return true;
+}
+
+void UndoManager::preparationEnded(const std::shared_ptr<Waiting>& waiting) {
+    stopWaiting();
+    if (waiting->error) {
+        reportFailure(*waiting->error);
+        return;
+    }
+    std::vector<Group>& from = waiting->undoing ? m_undoStack : m_redoStack;
+    // The step is performed only while it is still the one asked for, and
+    // nothing else runs or is open.
+    if (from.empty() || from.back().identifier != waiting->identifier || m_undoing || m_redoing) {
+        return;
+    }
+    if (m_eventGroupOpen && m_openGroups.size() == 1) {
+        closeEventGroup();
+    }
+    if (m_openGroups.empty()) {
+        performTop(from, waiting->undoing);
+    }
+}
+
+void UndoManager::reportFailure(const Error& error) const {
+    if (m_preparationFailed) {
+        m_preparationFailed(error);
+    } else {
+        Log::line(error.localizedDescription());
+    }
+}
+
+void UndoManager::stopWaiting() {
+    if (m_preparing) {
+        changeStacks([&] { m_preparing.reset(); });
+    }
 }
 
 QString UndoManager::undoActionName() const {
@@ -366,6 +459,7 @@ QString UndoManager::redoMenuItemTitle() const {
 }
 
 void UndoManager::removeAllActions() {
+    stopWaiting();
     changeStacks([&] {
         m_undoStack.clear();
         m_redoStack.clear();
@@ -378,6 +472,7 @@ void UndoManager::removeAllActions() {
 }
 
 void UndoManager::removeAllActions(const void* target) {
+    stopWaiting();
     changeStacks([&] {
         auto strip = [target](std::vector<Group>& groups, bool dropEmpty) {
             for (Group& group : groups) {
@@ -441,6 +536,9 @@ QVariant UndoManager::valueForKey(const QString& key) const {
     }
     if (key == QLatin1String("isRedoing")) {
         return isRedoing();
+    }
+    if (key == QLatin1String("isPreparing")) {
+        return isPreparing();
     }
     return Observable::valueForKey(key);
 }

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class Error;
+
 // The undo and redo stacks of one document.
 //
 // - Steps are made of groups. Groups nest; only the outermost group becomes
@@ -36,9 +38,17 @@ namespace platform {
 //   no longer reach costs memory for nothing, and scripts can make steps
 //   without end.
 //
+// - A registration may come with a preparation: what its handler needs and
+//   cannot have at once (a picture opened again on a worker). Undo and redo
+//   of its step start the preparations and return; the step is performed
+//   whole once all are ready, or stays where it was when one fails, and the
+//   failure handler hears why. Meanwhile nothing can be undone or redone
+//   (isPreparing()); a new step made meanwhile, or removing the steps,
+//   abandons the wait.
+//
 // Observable keys: "canUndo", "canRedo", "undoActionName", "redoActionName",
 // "undoMenuItemTitle", "redoMenuItemTitle", "changeCount", "isUndoing",
-// "isRedoing". Main thread only.
+// "isRedoing", "isPreparing". Main thread only.
 class UndoManager : public Observable {
 public:
     static constexpr int defaultLevelsOfUndo = 100;
@@ -62,9 +72,17 @@ public:
     void endContinuousEdit();
     bool isInContinuousEdit() const { return m_continuousEdits > 0; }
 
+    // Told once, on the main thread, when a preparation has ended: with its
+    // error, or none when it is ready. Answers whether the step still waits
+    // for it; when not, what it prepared can go.
+    using PreparationDone = std::function<bool(std::shared_ptr<const Error> error)>;
+    // Starts making ready what the handler needs; may call `done` at once.
+    using Preparation = std::function<void(PreparationDone done)>;
+
     // `target` lets removeAllActions(target) drop a closing document's steps;
     // `cost` is the bytes the handler keeps alive.
-    void registerUndo(std::function<void()> handler, const void* target = nullptr, qint64 cost = 0);
+    void registerUndo(std::function<void()> handler, const void* target = nullptr, qint64 cost = 0,
+                      Preparation prepare = {});
     void setActionName(const QString& name);
 
     void disableUndoRegistration();
@@ -87,6 +105,12 @@ public:
     void redo();
     bool isUndoing() const { return m_undoing; }
     bool isRedoing() const { return m_redoing; }
+    // Whether an undo or redo waits for its step's preparations.
+    bool isPreparing() const { return m_preparing != nullptr; }
+    // Hears why a step could not be undone or redone.
+    void setPreparationFailureHandler(std::function<void(const Error&)> handler) {
+        m_preparationFailed = std::move(handler);
+    }
 
     // While a group is open: the name it will have (empty when none was set
     // yet). Otherwise the name of the step on top of the stack.
@@ -113,6 +137,15 @@ private:
         std::function<void()> handler;
         const void* target = nullptr;
         qint64 cost = 0;
+        Preparation prepare;
+    };
+    // An undo or redo waiting for the preparations of its step.
+    struct Waiting {
+        qint64 identifier = 0;
+        bool undoing = true;
+        int remaining = 0;
+        bool starting = true;
+        std::shared_ptr<const Error> error;
     };
     struct Group {
         QString name;
@@ -129,6 +162,13 @@ private:
     void mergeIntoOpenGroup(Group group);
     void pushStep(Group group);
     void perform(std::vector<Group>& from, bool undoing);
+    // Undoes or redoes the top step of the stack, its preparations done.
+    void performTop(std::vector<Group>& from, bool undoing);
+    // Starts the step's preparations; whether it can be performed now.
+    bool startPreparations(const Group& step, bool undoing);
+    void preparationEnded(const std::shared_ptr<Waiting>& waiting);
+    void stopWaiting();
+    void reportFailure(const Error& error) const;
     void changeStacks(const std::function<void()>& change);
     // Drops the oldest steps of a stack beyond the limits; the newest stays.
     void trim(std::vector<Group>& stack) const;
@@ -148,6 +188,8 @@ private:
     qint64 m_nextIdentifier = 1;
     int m_levelsOfUndo = defaultLevelsOfUndo;
     qint64 m_maximumUndoMemory = defaultMaximumUndoMemory;
+    std::shared_ptr<Waiting> m_preparing;
+    std::function<void(const Error&)> m_preparationFailed;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -309,10 +309,32 @@ void DocumentWindow::attachDocument() {
     });
     observe(DocumentKey::inViewingMode, Observable::Initial | Observable::New,
             [this] { updatePopUpsEnabled(); });
+    if (platform::UndoManager* undo = job->undoManager()) {
+        // An undo that waits for its picture shows that it waits; one whose
+        // picture no longer opens says why.
+        undo->setPreparationFailureHandler(
+            [window = QPointer<DocumentWindow>(this)](const platform::Error& error) {
+                if (window) {
+                    window->m_documentPresenter->presentError(error);
+                }
+            });
+        m_observations.push_back(undo->observe(QStringLiteral("isPreparing"),
+                                               Observable::Initial | Observable::New,
+                                               [this, undo](const platform::KeyValueChange&) {
+                                                   if (undo->isPreparing()) {
+                                                       setCursor(Qt::BusyCursor);
+                                                   } else {
+                                                       unsetCursor();
+                                                   }
+                                               }));
+    }
 }
 
 void DocumentWindow::detachDocument() {
     m_observations.clear();
+    if (PrintDocument* job = m_document ? printDocument() : nullptr; job && job->undoManager()) {
+        job->undoManager()->setPreparationFailureHandler({});
+    }
     if (m_mainContent) {
         gridViewController()->setDocument(nullptr);
         gridViewController()->setImageImport(nullptr);

@@ -1,10 +1,13 @@
 #include "platform/UndoManager.h"
 
 #include "platform/ContinuousUndoEdit.h"
+#include "platform/Error.h"
 
 #include <QCoreApplication>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -410,4 +413,142 @@ TEST(UndoManager, stepsOfEventLoopTurnsAreLimitedToo) {
     EXPECT_EQ(a.value, 2);
     EXPECT_FALSE(undo.canUndo());
     EXPECT_EQ(undo.changeCount(), 2);
+}
+
+namespace {
+
+// A step of two values whose undo needs a preparation the test ends by
+// hand, as a picture opened again on a worker ends later.
+struct PreparedStep {
+    explicit PreparedStep(UndoManager* manager) : undo(manager) {}
+    UndoManager* undo;
+    int a = 0;
+    int b = 0;
+    int preparations = 0;
+    UndoManager::PreparationDone pending;
+    void set(int newA, int newB) {
+        const int oldA = a;
+        const int oldB = b;
+        a = newA;
+        b = newB;
+        undo->beginUndoGrouping();
+        undo->setActionName("Both");
+        undo->registerUndo([this, oldA, oldB] { set(oldA, oldB); }, nullptr, 0,
+                           [this](UndoManager::PreparationDone done) {
+                               ++preparations;
+                               pending = std::move(done);
+                           });
+        undo->endUndoGrouping();
+    }
+    bool finish(std::shared_ptr<const platform::Error> error = nullptr) {
+        return std::exchange(pending, nullptr)(std::move(error));
+    }
+};
+
+} // namespace
+
+TEST(UndoManager, aStepWithAPreparationIsPerformedWholeOnceItIsReady) {
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    PreparedStep step(&undo);
+    step.set(1, 10);
+    std::vector<bool> preparing;
+    const auto watch = undo.observe("isPreparing", [&](const KeyValueChange&) {
+        if (preparing.empty() || preparing.back() != undo.isPreparing()) {
+            preparing.push_back(undo.isPreparing());
+        }
+    });
+
+    undo.undo();
+    EXPECT_TRUE(undo.isPreparing());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_EQ(step.a, 1) << "nothing changes before the preparation ends";
+    undo.undo(); // asked for again meanwhile: still one preparation
+    EXPECT_EQ(step.preparations, 1);
+    EXPECT_TRUE(step.finish());
+    EXPECT_FALSE(undo.isPreparing());
+    EXPECT_EQ(step.a, 0);
+    EXPECT_EQ(step.b, 0);
+    EXPECT_EQ(undo.changeCount(), 0);
+    EXPECT_EQ(undo.redoActionName(), "Both");
+    EXPECT_EQ(preparing, (std::vector<bool>{true, false}));
+
+    // The redo step needs its preparation too.
+    undo.redo();
+    EXPECT_EQ(step.a, 0);
+    EXPECT_TRUE(step.finish());
+    EXPECT_EQ(step.a, 1);
+    EXPECT_EQ(step.b, 10);
+    EXPECT_TRUE(undo.canUndo());
+}
+
+TEST(UndoManager, aFailedPreparationLeavesTheStepAndTellsWhy) {
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    PreparedStep step(&undo);
+    step.set(1, 10);
+    QString told;
+    undo.setPreparationFailureHandler(
+        [&](const platform::Error& error) { told = error.localizedDescription(); });
+    const qint64 state = undo.stateIdentifier();
+
+    undo.undo();
+    platform::Error::UserInfo info;
+    info.localizedDescription = QStringLiteral("It no longer opens.");
+    EXPECT_FALSE(step.finish(std::make_shared<platform::Error>(QStringLiteral("test"), 1, info)));
+    EXPECT_EQ(told, "It no longer opens.");
+    EXPECT_EQ(step.a, 1);
+    EXPECT_EQ(step.b, 10);
+    EXPECT_TRUE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_EQ(undo.changeCount(), 1);
+    EXPECT_EQ(undo.stateIdentifier(), state);
+
+    // Tried again, it can work.
+    undo.undo();
+    EXPECT_TRUE(step.finish());
+    EXPECT_EQ(step.a, 0);
+}
+
+TEST(UndoManager, aNewStepOrRemovingTheStepsAbandonsTheWait) {
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    PreparedStep step(&undo);
+    Value other{&undo};
+    step.set(1, 10);
+    undo.undo();
+    other.set(5, "Other");
+    EXPECT_FALSE(undo.isPreparing());
+    EXPECT_FALSE(step.finish()) << "what it prepared is not wanted";
+    EXPECT_EQ(step.a, 1);
+    EXPECT_EQ(undo.undoActionName(), "Other");
+
+    undo.undo();
+    undo.undo();
+    EXPECT_TRUE(undo.isPreparing());
+    undo.removeAllActions();
+    EXPECT_FALSE(undo.isPreparing());
+    EXPECT_FALSE(step.finish());
+    EXPECT_EQ(step.a, 1);
+
+    // A preparation that ends after its manager is gone is ignored.
+    auto gone = std::make_unique<UndoManager>();
+    gone->setGroupsByEvent(false);
+    PreparedStep late(gone.get());
+    late.set(2, 20);
+    gone->undo();
+    gone.reset();
+    EXPECT_FALSE(late.finish());
+}
+
+TEST(UndoManager, aPreparationReadyAtOnceUndoesAtOnce) {
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    int value = 1;
+    undo.registerUndo([&] { value = 0; }, nullptr, 0,
+                      [](UndoManager::PreparationDone done) { EXPECT_TRUE(done(nullptr)); });
+    undo.undo();
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(undo.isPreparing());
 }

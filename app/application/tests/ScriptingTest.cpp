@@ -346,7 +346,7 @@ TEST_F(ScriptingTest, TheCommandsScaleResetRepeatsAndClearThePictureAsUndoableSt
     // The scripted removal is the user's to undo.
     ASSERT_TRUE(job.undoManager()->canUndo());
     job.undoManager()->undo();
-    EXPECT_TRUE(job.originalImage());
+    EXPECT_TRUE(waitUntil([&] { return job.originalImage() != nullptr; }, 20000));
 }
 
 TEST_F(ScriptingTest, TheAnchorTakesOnlyAnchorsTheModelAllows) {

@@ -211,7 +211,7 @@ TEST_F(GridViewControllerTest, escapeOnlyWhileSelectedAndDeleteRemovesThePicture
     documenttest::endEvent();
     EXPECT_EQ(document->originalImage(), nullptr);
     EXPECT_EQ(grid()->originalImage(), nullptr);
-    document->undoManager()->undo();
+    documenttest::undoWhole(*document->undoManager());
     EXPECT_NE(document->originalImage(), nullptr);
     // Again with no picture: nothing to remove, no failure.
     document->setOriginalImage(nullptr);

@@ -93,6 +93,7 @@ void Document::markSaved(const SavePoint& point) {
 void Document::setUndoManager(platform::UndoManager* undoManager) {
     m_undoCountObservation.invalidate();
     m_undoNameObservation.invalidate();
+    m_undoWaitObservation.invalidate();
     m_undoManager = undoManager;
     m_savedUndoState = undoManager ? undoManager->stateIdentifier() : 0;
     if (!undoManager) {
@@ -110,6 +111,10 @@ void Document::setUndoManager(platform::UndoManager* undoManager) {
         });
     m_undoNameObservation =
         undoManager->observe(QStringLiteral("undoMenuItemTitle"),
+                             [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
+    // Nothing can be undone or redone while a step waits for what it needs.
+    m_undoWaitObservation =
+        undoManager->observe(QStringLiteral("isPreparing"),
                              [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
 }
 

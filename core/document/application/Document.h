@@ -143,6 +143,7 @@ private:
     platform::UndoManager* m_undoManager = nullptr;
     platform::Observation m_undoCountObservation;
     platform::Observation m_undoNameObservation;
+    platform::Observation m_undoWaitObservation;
     PackageDecodeBound m_quickDecodeBound;
     std::optional<PackageFingerprint> m_readFingerprint;
 };

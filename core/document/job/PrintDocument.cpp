@@ -199,9 +199,10 @@ void PrintDocument::performUndoGroup(UndoActionName name, const std::function<vo
     manager->endUndoGrouping();
 }
 
-void PrintDocument::registerUndo(std::function<void()> handler, qint64 cost) {
+void PrintDocument::registerUndo(std::function<void()> handler, qint64 cost,
+                                 platform::UndoManager::Preparation prepare) {
     if (m_undoManager && m_undoManager->isUndoRegistrationEnabled()) {
-        m_undoManager->registerUndo(std::move(handler), this, cost);
+        m_undoManager->registerUndo(std::move(handler), this, cost, std::move(prepare));
     }
 }
 
@@ -217,10 +218,12 @@ bool PrintDocument::shouldRegisterUndo() const {
 // the picture or the canvas also forgets the size text.
 void PrintDocument::commit(const QString& key, UndoActionName name,
                            const std::function<void()>& store, std::function<void()> undo,
-                           bool clearsSizeDescription, qint64 undoCost) {
+                           bool clearsSizeDescription, qint64 undoCost,
+                           platform::UndoManager::Preparation prepareUndo) {
     notifyChangingValue(key, [&] {
         store();
-        performUndoGroup(name, [&] { registerUndo(std::move(undo), undoCost); });
+        performUndoGroup(name,
+                         [&] { registerUndo(std::move(undo), undoCost, std::move(prepareUndo)); });
         if (clearsSizeDescription) {
             clearOriginalSizeDescription();
         }
@@ -254,7 +257,9 @@ void PrintDocument::setOriginalImage(OriginalImage::Pointer image) {
     if (image == m_originalImage) {
         return;
     }
-    // The step keeps the old picture's file bytes rather than its pixels.
+    // The step keeps the old picture's file bytes rather than its pixels;
+    // undoing it opens them again on a worker first, and the whole step
+    // waits for that.
     const auto old = std::make_shared<const UndoPicture>(m_originalImage);
     commit(
         DocumentKey::originalImage, Name::changingImage,
@@ -263,11 +268,14 @@ void PrintDocument::setOriginalImage(OriginalImage::Pointer image) {
             m_originalImageValues = keyedValues(m_originalImage, originalImageValue);
         },
         [this, old] {
-            if (const auto restored = old->restore(m_pictureWorkers.get())) {
+            if (const auto restored = old->restore()) {
                 setOriginalImage(*restored);
             }
         },
-        true, old->cost());
+        true, old->cost(),
+        [old, workers = m_pictureWorkers](platform::UndoManager::PreparationDone done) {
+            old->prepare(workers, std::move(done));
+        });
 }
 
 void PrintDocument::setImageSize_px(const Size_px& size) {

@@ -259,8 +259,10 @@ public:
     // off, the body just runs.
     void performUndoGroup(UndoActionName name, const std::function<void()>& body);
     // Registers an undo step when the undo manager records; cost is the
-    // bytes the handler keeps alive.
-    void registerUndo(std::function<void()> handler, qint64 cost = 0);
+    // bytes the handler keeps alive, `prepare` makes ready on undo what the
+    // handler needs (UndoManager::Preparation).
+    void registerUndo(std::function<void()> handler, qint64 cost = 0,
+                      platform::UndoManager::Preparation prepare = {});
     // Whether a user's own change is being made: no script command runs, and
     // an undo manager records and is neither undoing nor redoing.
     bool shouldRegisterUndo() const;
@@ -286,8 +288,8 @@ public:
 
 private:
     void commit(const QString& key, UndoActionName name, const std::function<void()>& store,
-                std::function<void()> undo, bool clearsSizeDescription = false,
-                qint64 undoCost = 0);
+                std::function<void()> undo, bool clearsSizeDescription = false, qint64 undoCost = 0,
+                platform::UndoManager::Preparation prepareUndo = {});
     // The shared body of the plain settings' setters.
     template <typename Face, typename T>
     void changeProperty(const QString& key, UndoActionName name, T& field, T value, double lower,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/pictures/OriginalImage.h"
+#include "platform/UndoManager.h"
 
 #include <QByteArray>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace kestrom {
@@ -12,7 +14,9 @@ namespace kestrom {
 // A picture an undo step brings back. A picture decoded from file bytes is
 // kept as those bytes and decoded again when it comes back: the decoded
 // pixels of a large picture cost many times its file, and a step may never
-// be undone. A picture without bytes is kept as it is.
+// be undone. The decode, or a vector page's opening in a picture worker,
+// takes as long as the bytes make it, so it runs on a worker before the
+// step is undone (prepare). A picture without bytes is kept as it is.
 class UndoPicture {
 public:
     explicit UndoPicture(const ambrel::OriginalImage::Pointer& picture);
@@ -24,11 +28,16 @@ public:
     // back names it again, so the file is still in use). Main thread only.
     static bool keepsFile(const QString& filePath);
 
+    // Opens the bytes again on a worker and tells `done` on the main thread:
+    // with the picture's own error when they no longer make a picture. At
+    // once when there is nothing to open or it is open already.
+    // PDF and HEIC bytes are read by the workers given.
+    void prepare(std::shared_ptr<platform::PictureWorkerPool> workers,
+                 platform::UndoManager::PreparationDone done) const;
     // The picture again (an empty pointer when there was none); the same
-    // picture when it was kept whole. Nothing, reported, when its bytes no
-    // longer decode (its PDF or HEIC bytes are read by the workers given).
-    std::optional<ambrel::OriginalImage::Pointer>
-    restore(platform::PictureWorkerPool* workers) const;
+    // picture when it was kept whole. Nothing, reported, when it was not
+    // prepared.
+    std::optional<ambrel::OriginalImage::Pointer> restore() const;
     // The bytes this keeps alive.
     qint64 cost() const;
 
@@ -37,6 +46,9 @@ private:
     QByteArray m_data;
     QUrl m_fileURL;
     QString m_filePath;
+    // The picture prepare() opened, until restore() takes it.
+    std::shared_ptr<ambrel::OriginalImage::Pointer> m_opened =
+        std::make_shared<ambrel::OriginalImage::Pointer>();
 };
 
 } // namespace kestrom

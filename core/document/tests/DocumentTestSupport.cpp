@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,6 +120,16 @@ int printPreparations(const QString& modelName) {
 
 void endEvent() {
     QCoreApplication::processEvents();
+}
+
+void undoWhole(platform::UndoManager& undo) {
+    undo.undo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo.isPreparing(); }, 20000));
+}
+
+void redoWhole(platform::UndoManager& undo) {
+    undo.redo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo.isPreparing(); }, 20000));
 }
 
 OriginalImage::Pointer picture(int width, int height) {

@@ -30,6 +30,10 @@ std::shared_ptr<const ambrel::DeviceDescriptor> model(const QString& name);
 int printPreparations(const QString& modelName);
 // Closes the undo group of the current event, as the event loop does.
 void endEvent();
+// Undoes or redoes the top step, and waits while it opens its picture
+// again before it is performed.
+void undoWhole(platform::UndoManager& undo);
+void redoWhole(platform::UndoManager& undo);
 // A picture of the given size, decoded from PNG bytes.
 ambrel::OriginalImage::Pointer picture(int width, int height);
 

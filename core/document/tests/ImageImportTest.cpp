@@ -226,7 +226,7 @@ TEST_F(ImportTest, twoDroppedFilesOfOneNameEachKeepTheirOwnLocation) {
     EXPECT_EQ(dropFolderFiles(), QStringList());
     EXPECT_EQ(document().originalImage()->filePath(), b);
     EXPECT_EQ(undoName(), displayed(Name::changingImage));
-    document().undoManager()->undo();
+    undoWhole(*document().undoManager());
     EXPECT_EQ(document().originalImage()->filePath(), a);
     // A dropped file that is gone by the time it is read is ignored.
     import().setImageWithPasteboard(dropOf(m_folder.filePath("gone/scan.png")).get());
@@ -271,7 +271,7 @@ TEST_F(ImportTest, pastedBytesAreSavedFirstPreferringPdfAndTif) {
     EXPECT_EQ(document().imageSize_px(), (Size_px{60, 30}));
     QStringList named{document().originalImage()->fileName()};
     while (document().undoManager()->canUndo()) {
-        document().undoManager()->undo();
+        undoWhole(*document().undoManager());
         if (document().originalImage()) {
             named << document().originalImage()->fileName();
         }
@@ -300,9 +300,9 @@ TEST_F(ImportTest, dropFolderFilesGoOnceNoPictureOrUndoStepNamesThem) {
     const QString second = document().originalImage()->fileName();
     ASSERT_NE(second, first);
     EXPECT_EQ(dropFolderFiles().size(), 2);
-    document().undoManager()->undo();
+    undoWhole(*document().undoManager());
     EXPECT_EQ(document().originalImage()->fileName(), first);
-    document().undoManager()->redo();
+    redoWhole(*document().undoManager());
     document().undoManager()->removeAllActions();
     import().setImageWithUnsavedData(png(40, 10, 3), "png");
     const QString third = document().originalImage()->fileName();

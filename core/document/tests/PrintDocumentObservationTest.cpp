@@ -91,9 +91,9 @@ TEST_F(ObservationTest, everyRealChangeIsToldOnceAlsoWhenUndoneAndRedone) {
         endEvent();
         EXPECT_EQ(counter.total(), 0);
 
-        undo.undo();
+        undoWhole(undo);
         EXPECT_EQ(counter.count(c.keyPath), 1);
-        undo.redo();
+        redoWhole(undo);
         EXPECT_EQ(counter.count(c.keyPath), 2);
     }
 }

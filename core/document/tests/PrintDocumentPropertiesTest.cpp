@@ -148,7 +148,7 @@ TEST_F(PropertiesTest, everySetterIsOneNamedStepThatUndoesAndRedoes) {
         EXPECT_FALSE(undo.canUndo());
         EXPECT_FALSE(document.isDocumentEdited());
 
-        undo.redo();
+        redoWhole(undo);
         if (c.name == Name::changingImage) {
             // A picture comes back decoded again from its file's bytes.
             const auto redone = document.originalImage();

@@ -437,7 +437,7 @@ TEST_F(PrintJobDocumentFileTest, ARefusedRevertLeavesTheDocumentItsEditsAndItsUn
 
         // The steps still lead back to what was opened.
         while (d->undoManager()->canUndo()) {
-            d->undoManager()->undo();
+            undoWhole(*d->undoManager());
         }
         EXPECT_EQ(d->job().deviceDescriptor(), model(birchName));
         EXPECT_EQ(d->job().imageRepeatXCount(), 3);

@@ -1,10 +1,13 @@
 #include "core/document/tests/DocumentTestSupport.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 
+#include "core/document/application/ImageImport.h"
 #include "core/document/job/UndoPicture.h"
+#include "platform/Error.h"
 #include "platform/UndoManager.h"
 
 #include <QImage>
+#include <QTest>
 
 using namespace ambrel;
 using namespace documenttest;
@@ -27,7 +30,7 @@ TEST_F(UndoPictureTest, aReplacedPictureIsKeptAsItsFileBytesAndDecodedAgainOnUnd
     EXPECT_LT(undo.undoMemory(), 64 * 1024);
     EXPECT_EQ(undo.undoMemory(), large->data().size());
 
-    undo.undo();
+    undoWhole(undo);
     const auto& back = document.originalImage();
     ASSERT_TRUE(back);
     EXPECT_NE(back, large) << "decoded again, not kept";
@@ -38,10 +41,10 @@ TEST_F(UndoPictureTest, aReplacedPictureIsKeptAsItsFileBytesAndDecodedAgainOnUnd
     EXPECT_EQ(*back->cgImage(), *large->cgImage());
 
     // The redo step keeps the smaller picture's bytes in turn.
-    undo.redo();
+    redoWhole(undo);
     EXPECT_EQ(document.originalImage()->size_px(Dpi(254)), (Size_px{30, 20}));
-    undo.undo();
-    undo.undo();
+    undoWhole(undo);
+    undoWhole(undo);
     EXPECT_FALSE(document.originalImage());
 }
 
@@ -51,13 +54,13 @@ TEST_F(UndoPictureTest, aPictureWithoutBytesIsKeptWholeAndCostsItsPixels) {
     const auto made = OriginalImage::fromImage(pixels, {}, {}, 1);
     const UndoPicture kept(made);
     EXPECT_EQ(kept.cost(), pixels.sizeInBytes());
-    ASSERT_TRUE(kept.restore(&testworkers::pool()));
-    EXPECT_EQ(*kept.restore(&testworkers::pool()), made);
+    ASSERT_TRUE(kept.restore());
+    EXPECT_EQ(*kept.restore(), made);
 
     const UndoPicture none(nullptr);
     EXPECT_EQ(none.cost(), 0);
-    ASSERT_TRUE(none.restore(&testworkers::pool()));
-    EXPECT_FALSE(*none.restore(&testworkers::pool()));
+    ASSERT_TRUE(none.restore());
+    EXPECT_FALSE(*none.restore());
 }
 
 TEST_F(UndoPictureTest, manyPictureChangesKeepTheNewestStepsWithinTheMemoryLimit) {
@@ -76,7 +79,7 @@ TEST_F(UndoPictureTest, manyPictureChangesKeepTheNewestStepsWithinTheMemoryLimit
     EXPECT_LE(undo.undoMemory(), limit);
     int steps = 0;
     while (undo.canUndo()) {
-        undo.undo();
+        undoWhole(undo);
         ++steps;
     }
     EXPECT_GE(steps, 2);
@@ -84,6 +87,63 @@ TEST_F(UndoPictureTest, manyPictureChangesKeepTheNewestStepsWithinTheMemoryLimit
     // Undone as far as it goes: the oldest picture still kept.
     ASSERT_TRUE(document.originalImage());
     EXPECT_EQ(document.originalImage()->data(), loaded[std::size_t(29 - steps)]->data());
+}
+
+// Undo waits for the replaced picture to open again, then brings back
+// picture, size and placement together; a step whose picture no longer
+// opens changes nothing of the document, says why and stays to be tried
+// again.
+TEST_F(UndoPictureTest, aPictureStepComesBackWholeOnceItsPictureOpensOrNotAtAll) {
+    PrintDocument document;
+    document.setDeviceDescriptor(model(alderName));
+    endEvent();
+    platform::UndoManager& undo = *document.undoManager();
+    QStringList told;
+    undo.setPreparationFailureHandler(
+        [&](const platform::Error& error) { told << error.localizedDescription(); });
+    QImage pixels(400, 100, QImage::Format_Grayscale8);
+    pixels.fill(9);
+    // Its bytes make no picture: it cannot be opened again.
+    const auto lost = OriginalImage::fromImage(
+        pixels, QByteArray("no picture"), QUrl::fromLocalFile(QStringLiteral("/tmp/lost.png")), 1);
+    const auto wide = picture(400, 100);
+    for (const auto& old : {wide, lost}) {
+        kestrom::ImageImport::applyOriginalImage(document, old, document.originalImage());
+        endEvent();
+        const Size_px oldSize = document.imageSize_px();
+        kestrom::ImageImport::applyOriginalImage(document, picture(30, 30), old);
+        endEvent();
+        document.setImageOffset_mm({3, 4});
+        endEvent();
+        undo.undo();
+        ASSERT_EQ(document.imageOffset_mm(), (Point_mm{0, 0}));
+
+        const auto shown = document.originalImage();
+        const Size_px shownSize = document.imageSize_px();
+        const qint64 changes = undo.changeCount();
+        const QString redoName = undo.redoActionName();
+        undo.undo();
+        EXPECT_TRUE(undo.isPreparing());
+        EXPECT_FALSE(undo.canUndo());
+        EXPECT_EQ(document.imageSize_px(), shownSize) << "nothing changes before it opens";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !undo.isPreparing(); }, 20000));
+        if (old == lost) {
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told.first().contains(QStringLiteral("“lost.png”")))
+                << told.first().toStdString();
+            EXPECT_EQ(document.originalImage(), shown);
+            EXPECT_EQ(document.imageSize_px(), shownSize);
+            EXPECT_EQ(undo.changeCount(), changes);
+            EXPECT_TRUE(undo.canUndo());
+            EXPECT_EQ(undo.redoActionName(), redoName);
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+            ASSERT_TRUE(document.originalImage());
+            EXPECT_EQ(document.originalImage()->data(), wide->data());
+            EXPECT_EQ(document.imageSize_px(), oldSize);
+            EXPECT_EQ(undo.changeCount(), changes - 1);
+        }
+    }
 }
 
 } // namespace
