@@ -1,6 +1,7 @@
 #include "core/inspector/InspectorFileDropDestinationBox.h"
 
 #include "core/document/job/KestromText.h"
+#include "core/inspector/ElidedLabel.h"
 #include "core/inspector/InspectorPaneViewController_Image.h"
 #include "core/inspector/PrintDocumentInspectorAdapter.h"
 
@@ -28,9 +29,8 @@ InspectorFileDropDestinationBox::InspectorFileDropDestinationBox(QWidget* parent
     m_picture->setMinimumHeight(72);
     m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     m_picture->setAccessibleName(KestromText::text("Inspector_Image_PictureAccessibleName"));
-    m_name = new QLabel(this);
+    m_name = new ElidedLabel(this);
     m_name->setAlignment(Qt::AlignCenter);
-    m_name->setTextFormat(Qt::PlainText);
     m_size = new QLabel(this);
     m_size->setAlignment(Qt::AlignCenter);
     m_size->setForegroundRole(QPalette::PlaceholderText);

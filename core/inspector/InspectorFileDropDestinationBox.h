@@ -9,6 +9,7 @@ class QLabel;
 
 namespace kestrom {
 
+class ElidedLabel;
 class InspectorPaneViewController_Image;
 
 // The picture well: shows the document's picture, takes dropped picture
@@ -23,7 +24,7 @@ public:
     void setDelegate(InspectorPaneViewController_Image* delegate) { m_delegate = delegate; }
 
     QLabel* pictureView() const { return m_picture; }
-    QLabel* nameLabel() const { return m_name; }
+    ElidedLabel* nameLabel() const { return m_name; }
     QLabel* sizeLabel() const { return m_size; }
 
 protected:
@@ -41,7 +42,7 @@ private:
 
     QPointer<InspectorPaneViewController_Image> m_delegate;
     QLabel* m_picture;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     QLabel* m_size;
     bool m_isDraggingEntered = false;
     // The look the box has when no drag is over it.

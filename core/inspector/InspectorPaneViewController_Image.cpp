@@ -6,6 +6,7 @@
 #include "core/document/job/DocumentKey.h"
 #include "core/document/job/KestromText.h"
 #include "core/document/job/PrintDocument.h"
+#include "core/inspector/ElidedLabel.h"
 #include "core/inspector/InspectorFileDropDestinationBox.h"
 #include "core/inspector/InspectorPaneLayout.h"
 #include "core/inspector/PictureThumbnailQueue.h"
@@ -380,7 +381,7 @@ void InspectorPaneViewController_Image::showPicture() {
         });
         showPrintedPicture();
         const QFileInfo file(image->fileURL().path());
-        m_box->nameLabel()->setText(file.fileName());
+        m_box->nameLabel()->setFullText(file.fileName());
         m_box->sizeLabel()->setText(document()->imageOriginalSizeDescription());
         m_mirror->setChecked(document()->flipsImageHorizontal());
     } else {
@@ -390,7 +391,7 @@ void InspectorPaneViewController_Image::showPicture() {
         m_box->pictureView()->clear();
         m_box->pictureView()->setText(
             KestromText::text(QStringLiteral("Inspector_Image_DropHint")));
-        m_box->nameLabel()->clear();
+        m_box->nameLabel()->setFullText({});
         m_box->sizeLabel()->clear();
         m_mirror->setChecked(false);
     }

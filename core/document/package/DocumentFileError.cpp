@@ -41,6 +41,8 @@ QString damageKey(DocumentFileError::Damage damage) {
         return QStringLiteral("DocumentFile_Damaged_MissingPicture");
     case D::noMemoryForPicture:
         return QStringLiteral("DocumentFile_PictureNotRead_NoMemory");
+    case D::pictureNotDrawn:
+        return QStringLiteral("DocumentFile_PictureNotRead_NotDrawn");
     }
     return {};
 }
@@ -69,6 +71,8 @@ platform::Error DocumentFileError::pictureNotRead(const QString& path, Damage da
             return "DocumentFile_PictureNotRead_TooLarge";
         case Damage::noMemoryForPicture:
             return "DocumentFile_PictureNotRead_NoMemory";
+        case Damage::pictureNotDrawn:
+            return "DocumentFile_PictureNotRead_NotDrawn";
         default:
             return "DocumentFile_PictureNotRead_Damaged";
         }

@@ -27,13 +27,15 @@ public:
         damagedPicture,
         missingPicture,
         noMemoryForPicture, // only of a picture not read
+        pictureNotDrawn,    // its worker did not draw it in time; only of a picture not read
     };
 
     // The package cannot be opened (cocoaDomain, fileReadCorruptFile).
     static platform::Error corruptPackage(const QString& path, Damage damage,
                                           const QString& member = {});
     // A package opened without its picture, which could not be read for the
-    // damage (damagedPicture, missingPicture, tooLarge or noMemoryForPicture):
+    // damage (damagedPicture, missingPicture, tooLarge, noMemoryForPicture or
+    // pictureNotDrawn):
     // what the user is told once it shows (cocoaDomain, fileReadCorruptFile).
     static platform::Error pictureNotRead(const QString& path, Damage damage);
     // A folder that is no document: neither named as a package nor holding

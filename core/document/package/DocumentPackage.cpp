@@ -518,6 +518,9 @@ DocumentPackage::pictureNotRead(const QString& path, platform::PictureRefusal wh
         return DocumentFileError::pictureNotRead(path, Damage::tooLarge).clone();
     case platform::PictureRefusal::outOfMemory:
         return DocumentFileError::pictureNotRead(path, Damage::noMemoryForPicture).clone();
+    case platform::PictureRefusal::cannotBeDrawn:
+        // Slow or stalled, not damaged: it may open another time.
+        return DocumentFileError::pictureNotRead(path, Damage::pictureNotDrawn).clone();
     case platform::PictureRefusal::noPicture:
         break;
     }

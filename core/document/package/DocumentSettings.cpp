@@ -14,6 +14,7 @@
 #include "platform/pictures/ImageLimits.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -248,11 +249,18 @@ QVariantMap DocumentSettings::parse(const QByteArray& data, const QString& packa
 
 QUrl DocumentSettings::pictureLocation(const QVariantMap& settings) {
     const auto location = text(settings.value(Package::imageOriginalFileURL));
-    if (!location || location->isEmpty()) {
+    // A path as long as the system's limit names no file. Each byte of a
+    // path takes at most three characters of a location, with room for its
+    // scheme and host; a longer text is not even parsed.
+    constexpr qsizetype longestLocation = 3 * PATH_MAX + 512;
+    if (!location || location->isEmpty() || location->size() > longestLocation) {
         return {};
     }
     const QUrl url = QUrl::fromEncoded(location->toUtf8(), QUrl::StrictMode);
-    return url.isValid() ? url : QUrl();
+    if (!url.isValid() || url.path(QUrl::FullyDecoded).toUtf8().size() >= PATH_MAX) {
+        return {};
+    }
+    return url;
 }
 
 bool DocumentSettings::namesPicture(const QVariantMap& settings) {

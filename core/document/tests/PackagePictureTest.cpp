@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <climits>
 #include <future>
 #include <thread>
 
@@ -57,6 +58,34 @@ TEST_F(PackageTest, thePictureAndItsThumbnailFollowItsKind) {
                            app);
     ASSERT_TRUE(opened.originalImage());
     EXPECT_EQ(opened.originalImage()->data(), raster.originalImage()->data());
+}
+
+// A location whose path is as long as the system's limit (PATH_MAX) or
+// longer names no file: the picture opens without one. Up to the limit, the
+// path counts decoded, so that an encoded location may be three times as
+// long.
+TEST_F(PackageTest, aLocationLongerThanAnyPathIsNoLocation) {
+    PrintDocument raster;
+    raster.setOriginalImage(pictureOf(testpictures::encode(photo(8, 6), "png"), "/x.png"));
+    DocumentPackage::write(raster, path("Long.lunvik"));
+    const QString settingsFile = path("Long.lunvik/Settings.plist");
+    const QVariantMap saved = platform::PropertyList::readFile(settingsFile).toMap();
+    const auto openedWith = [&](const QString& location) {
+        QVariantMap settings = saved;
+        settings.insert("imageOriginalFileURL", location);
+        platform::PropertyList::writeFile(settingsFile, settings);
+        PrintDocument opened;
+        DocumentPackage::apply(
+            opened, DocumentPackage::load(&testworkers::pool(), path("Long.lunvik")), app);
+        EXPECT_TRUE(opened.originalImage());
+        return opened.originalImage() ? opened.originalImage()->fileURL() : QUrl();
+    };
+    const QString name(PATH_MAX - 2, u'n'); // "/" and the name: one short of the limit
+    EXPECT_EQ(openedWith("file:///" + name).path(), "/" + name);
+    const QString encoded = QString("%41").repeated(PATH_MAX - 2);
+    EXPECT_EQ(openedWith("file:///" + encoded).path(), "/" + QString(PATH_MAX - 2, u'A'));
+    EXPECT_TRUE(openedWith("file:///" + name + "n").isEmpty());
+    EXPECT_TRUE(openedWith("file:///" + QString(10 << 20, u'n')).isEmpty());
 }
 
 // What a read tells of the package is what it parsed: the digests of the

@@ -1,3 +1,4 @@
+#include "core/inspector/ElidedLabel.h"
 #include "core/inspector/InspectorFileDropDestinationBox.h"
 #include "core/inspector/InspectorPaneViewController_Image.h"
 #include "core/inspector/tests/InspectorTestSupport.h"
@@ -60,7 +61,7 @@ TEST_F(ImagePane, AFileDroppedOnTheWellGoesToTheDocument) {
     PaneDocument::settle();
     ASSERT_NE(document->originalImage(), nullptr);
     EXPECT_EQ(document->originalImage()->fileURL(), QUrl::fromLocalFile(file));
-    EXPECT_EQ(box->nameLabel()->text(), QStringLiteral("stamp.png"));
+    EXPECT_EQ(box->nameLabel()->fullText(), QStringLiteral("stamp.png"));
 
     // Data the document does not take is refused, and nothing arrives.
     QMimeData text;
@@ -166,7 +167,7 @@ TEST_F(ImagePane, ReturnChoosesAPictureOnlyWhileThereIsNone) {
     document->setOriginalImage(picture);
     pressReturn();
     EXPECT_EQ(document.window->panels, 1);
-    EXPECT_EQ(pane->box()->nameLabel()->text(), QStringLiteral("logo.png"));
+    EXPECT_EQ(pane->box()->nameLabel()->fullText(), QStringLiteral("logo.png"));
     EXPECT_EQ(pane->box()->sizeLabel()->text(), document->imageOriginalSizeDescription());
     EXPECT_FALSE(pane->box()->sizeLabel()->text().isEmpty());
 

@@ -1,6 +1,7 @@
 #include "core/document/application/ImageImport.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentWorkQueue.h"
+#include "core/inspector/ElidedLabel.h"
 #include "core/inspector/InspectorFileDropDestinationBox.h"
 #include "core/inspector/InspectorPaneBoolParameterViewController.h"
 #include "core/inspector/InspectorPaneNumberParameterViewController.h"
@@ -118,7 +119,7 @@ TEST_F(PanesOverPrintDocument, APngDroppedOnTheWellBecomesTheDocumentsPicture) {
     ASSERT_NE(document->originalImage(), nullptr);
     EXPECT_EQ(document->originalImage()->fileName(), QStringLiteral("stamp.png"));
     EXPECT_EQ(presenter->errors, 0);
-    EXPECT_EQ(box->nameLabel()->text(), QStringLiteral("stamp.png"));
+    EXPECT_EQ(box->nameLabel()->fullText(), QStringLiteral("stamp.png"));
     EXPECT_FALSE(box->pictureView()->pixmap().isNull());
     // Now there is something to print.
     EXPECT_TRUE(print->printButton()->isEnabled());
@@ -301,7 +302,7 @@ TEST_F(PanesOverPrintDocument, TheWellsPictureIsDrawnBehindTheWindow) {
     document->setOriginalImage(picture(QStringLiteral("first.png"), 40, 20));
     document->setOriginalImage(picture(QStringLiteral("second.png"), 20, 40));
     QCoreApplication::processEvents();
-    EXPECT_EQ(image->box()->nameLabel()->text(), QStringLiteral("second.png"));
+    EXPECT_EQ(image->box()->nameLabel()->fullText(), QStringLiteral("second.png"));
     EXPECT_TRUE(image->box()->pictureView()->pixmap().isNull());
     {
         std::lock_guard held(lock);
