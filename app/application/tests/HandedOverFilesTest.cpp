@@ -26,14 +26,6 @@ struct HandedOverFilesTest : ScriptingTest {
             &testworkers::pool(), QUrl::fromLocalFile(QStringLiteral(LUNVIK_STENCIL_MARK))));
     }
 
-    QString write(const QString& name, const QByteArray& bytes) const {
-        const QString path = m_folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     static GdbusResult open(const QStringList& paths) {
         QStringList uris;
         for (const QString& path : paths) {

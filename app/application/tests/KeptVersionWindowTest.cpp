@@ -47,16 +47,8 @@ protected:
     }
 
     kestrom::PrintJobDocument* open(const QString& path) {
-        controller()->openDocument(path, true);
-        kestrom::PrintJobDocument* opened = nullptr;
-        waitUntil(
-            [&] {
-                opened =
-                    qobject_cast<kestrom::PrintJobDocument*>(controller()->documentForPath(path));
-                return opened && controller()->keptVersion(opened);
-            },
-            10000);
-        return opened;
+        return openPackage(
+            path, [&](kestrom::PrintJobDocument* d) { return controller()->keptVersion(d); });
     }
 
     // The question on the document's window, once it is shown.

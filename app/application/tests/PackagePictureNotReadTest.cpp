@@ -50,16 +50,8 @@ protected:
     }
 
     kestrom::PrintJobDocument* open() const {
-        controller()->openDocument(package, true);
-        kestrom::PrintJobDocument* opened = nullptr;
-        waitUntil(
-            [&] {
-                opened = qobject_cast<kestrom::PrintJobDocument*>(
-                    controller()->documentForPath(package));
-                return opened && controller()->keptVersion(opened);
-            },
-            10000);
-        return opened;
+        return openPackage(
+            package, [&](kestrom::PrintJobDocument* d) { return controller()->keptVersion(d); });
     }
 
     // The alert on the document's window, read and closed.

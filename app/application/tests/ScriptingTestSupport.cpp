@@ -1,6 +1,7 @@
 #include "ScriptingTestSupport.h"
 
 #include "app/application/Application.h"
+#include "core/document/application/DocumentController.h"
 #include "core/document/application/PrintJobDocument.h"
 #include "core/scripting/ScriptingService.h"
 #include "platform/Bundle.h"
@@ -88,6 +89,29 @@ GdbusResult ScriptingTest::setProperty(const QString& path, const QString& inter
                                        const QString& name, const QString& value) {
     return call(path, QStringLiteral("org.freedesktop.DBus.Properties.Set"),
                 {interface, name, value});
+}
+
+kestrom::PrintJobDocument*
+ScriptingTest::openPackage(const QString& path,
+                           const std::function<bool(kestrom::PrintJobDocument*)>& ready) const {
+    kestrom::DocumentController* controller = m_delegate->documentController();
+    controller->openDocument(path, true);
+    kestrom::PrintJobDocument* opened = nullptr;
+    waitUntil(
+        [&] {
+            opened = qobject_cast<kestrom::PrintJobDocument*>(controller->documentForPath(path));
+            return opened && ready(opened);
+        },
+        20000);
+    return opened;
+}
+
+QString ScriptingTest::write(const QString& name, const QByteArray& bytes) const {
+    const QString path = m_folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
 }
 
 kestrom::PrintJobDocument* ScriptingTest::document(int index) const {

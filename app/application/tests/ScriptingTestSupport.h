@@ -64,6 +64,13 @@ protected:
                                    const QString& name, const QString& value);
 
     kestrom::PrintJobDocument* document(int index) const;
+    // Opens the package in a window, as File > Open does, and waits until
+    // its document is ready; the document, or nothing after 20 s.
+    kestrom::PrintJobDocument*
+    openPackage(const QString& path,
+                const std::function<bool(kestrom::PrintJobDocument*)>& ready) const;
+    // A file of these bytes in the test's folder; its path.
+    QString write(const QString& name, const QByteArray& bytes) const;
     QString pathOf(int index) const;
     int documentCount() const;
     // The value of the user's defaults file as bytes, for comparing.

@@ -1,0 +1,345 @@
+// The application in the test process, its window driven with key and
+// mouse events, while its picture workers are stopped from outside as a
+// stalled library would leave them: Undo, Redo, Revert to Saved and the
+// opening of packages never wait for them on the main thread, which keeps
+// answering a D-Bus round trip from another connection.
+
+#include "LunvikProcess.h"
+#include "ScriptingTestSupport.h"
+
+#include "core/document/application/PrintJobDocument.h"
+#include "core/document/package/DocumentPackage.h"
+#include "core/document/package/KeptVersions.h"
+#include "core/inspector/ElidedLabel.h"
+#include "core/inspector/InspectorFileDropDestinationBox.h"
+#include "core/inspector/InspectorPaneViewController_Image.h"
+#include "core/scripting/ScriptingService.h"
+#include "core/window/DocumentWindow.h"
+#include "model/pictures/OriginalImage.h"
+#include "platform/PropertyList.h"
+#include "platform/UndoManager.h"
+#include "platform/tests/support/ChildProcesses.h"
+#include "platform/tests/support/TestPictures.h"
+#include "platform/worker/PictureWorkerLimits.h"
+#include "platform/worker/PictureWorkerPool.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace tp = testpictures;
+using Limits = platform::PictureWorkerLimits;
+
+namespace {
+
+// The longest D-Bus round trip to the application while it runs: a
+// property the main thread answers, asked for every 50 ms on a connection
+// of its own.
+class BusProbe {
+public:
+    BusProbe() {
+        m_thread.reset(QThread::create([this] {
+            QDBusConnection bus =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe"));
+            while (!m_stop) {
+                QElapsedTimer trip;
+                trip.start();
+                bus.call(LunvikProcess::documentsCall(), QDBus::Block, 60000);
+                m_longest = std::max<qint64>(m_longest, trip.elapsed());
+                QThread::msleep(50);
+            }
+            QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+        }));
+        m_thread->start();
+    }
+    ~BusProbe() { stop(); }
+    // The longest round trip, once the last one has ended.
+    qint64 stop() {
+        m_stop = true;
+        while (!m_thread->isFinished()) {
+            QTest::qWait(10); // the last trip needs the main thread
+        }
+        return m_longest;
+    }
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::atomic<qint64> m_longest = 0;
+    std::unique_ptr<QThread> m_thread;
+};
+
+// Stops every picture worker of this process, those started meanwhile too,
+// until released: a library that stalls keeps its worker so until the
+// request's deadline ends it.
+class WorkerStall {
+public:
+    explicit WorkerStall(platform::PictureWorkerPool& pool) {
+        // As many workers as may be, so that no request starts one of its
+        // own, all stopped before anything asks them.
+        pool.prestart();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return pool.processes().size() >= pool.settings().maximumWorkers; }, 20000));
+        stopNew();
+        m_thread = std::thread([this] {
+            while (!m_released) {
+                stopNew();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~WorkerStall() { release(); }
+    void release() {
+        if (m_released.exchange(true)) {
+            return;
+        }
+        m_thread.join();
+        std::lock_guard lock(m_lock);
+        for (const pid_t worker : m_stopped) {
+            kill(worker, SIGCONT);
+        }
+    }
+
+private:
+    // A worker is the process the program started and those it started
+    // in its namespaces: all of them stop.
+    void stopNew() {
+        for (const pid_t worker : ChildProcesses::pictureWorkers(getpid())) {
+            for (const pid_t member : ChildProcesses::tree(worker)) {
+                std::lock_guard lock(m_lock);
+                if (m_stopped.insert(member).second) {
+                    kill(member, SIGSTOP);
+                }
+            }
+        }
+    }
+
+    std::atomic<bool> m_released = false;
+    std::mutex m_lock;
+    std::set<pid_t> m_stopped;
+    std::thread m_thread;
+};
+
+class PictureWaitWindowTest : public ScriptingTest {
+protected:
+    void SetUp() override {
+        // A stalled open fails after 6 s rather than 20.
+        qputenv(Limits::deadlineVariable, "6000");
+        ScriptingTest::SetUp();
+        controller()->setKeptVersions(std::make_shared<kestrom::KeptVersions>(
+            m_folder.filePath(QStringLiteral("data/kept"))));
+    }
+    void TearDown() override {
+        ScriptingTest::TearDown();
+        qunsetenv(Limits::deadlineVariable);
+    }
+
+    kestrom::DocumentController* controller() const { return m_delegate->documentController(); }
+
+    // An A5 page with a black square.
+    static QByteArray page() {
+        return tp::pdf(
+            {QRectF(0, 0, 420, 595), {}, 0, QStringLiteral("0 0 0 rg 100 100 200 200 re f")});
+    }
+
+    void load(kestrom::PrintJobDocument* job, const QString& file) {
+        const GdbusResult loaded = call(m_delegate->scriptingService()->pathOf(job),
+                                        method("LoadImage"), {loadArgument(quoted(file))});
+        ASSERT_TRUE(loaded.succeeded()) << loaded.error.toStdString();
+    }
+
+    // A key sequence typed into the document's window, as a user types it.
+    static void type(kestrom::PrintJobDocument* job, const QKeySequence& keys) {
+        QWidget* window = kestrom::DocumentWindow::windowFor(job);
+        ASSERT_TRUE(window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus && focus->window() == window ? focus : window, keys);
+    }
+
+    static QMessageBox* alertOn(kestrom::PrintJobDocument* job, const QString& name, int wait) {
+        QMessageBox* box = nullptr;
+        waitUntil(
+            [&] {
+                auto* window = kestrom::DocumentWindow::windowFor(job);
+                box = window ? window->findChild<QMessageBox*>(name) : nullptr;
+                return box && box->isVisible();
+            },
+            wait);
+        return box;
+    }
+
+    kestrom::PrintJobDocument* open(const QString& path) {
+        return openPackage(path,
+                           [&](kestrom::PrintJobDocument* d) { return !controller()->isBusy(d); });
+    }
+
+    // The document's state that a failed step must leave as it was.
+    struct State {
+        ambrel::OriginalImage::Pointer picture;
+        ambrel::Size_px size;
+        ambrel::Point_mm offset;
+        qint64 changes;
+        bool operator==(const State&) const = default;
+        static State of(kestrom::PrintJobDocument* job) {
+            return {job->job().originalImage(), job->job().imageSize_px(),
+                    job->job().imageOffset_mm(), job->undoManager()->changeCount()};
+        }
+    };
+};
+
+} // namespace
+
+// A PDF, then a PNG: Undo brings the PDF back once a worker has opened it
+// again, and the window answers meanwhile; picture and size come back
+// together. Redo brings the PNG back.
+TEST_F(PictureWaitWindowTest, UndoAndRedoToAPdfWaitWithoutStoppingTheWindow) {
+    kestrom::PrintJobDocument* job = document(0);
+    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("page.pdf"), page())));
+    const ambrel::Size_px pageSize = job->job().imageSize_px();
+    QImage photo(300, 100, QImage::Format_RGB32);
+    photo.fill(Qt::darkGray);
+    ASSERT_NO_FATAL_FAILURE(
+        load(job, write(QStringLiteral("photo.png"), tp::encode(photo, "png"))));
+    const ambrel::Size_px photoSize = job->job().imageSize_px();
+    ASSERT_NE(photoSize, pageSize);
+    platform::UndoManager& undo = *job->undoManager();
+    controller()->setCurrentDocument(job);
+
+    WorkerStall stall(*m_delegate->pictureWorkers());
+    BusProbe probe;
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
+    ASSERT_TRUE(undo.isPreparing());
+    EXPECT_EQ(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
+    QTest::qWait(2500);
+    EXPECT_EQ(job->job().imageSize_px(), photoSize) << "nothing changes while it waits";
+    stall.release();
+    ASSERT_TRUE(waitUntil([&] { return !undo.isPreparing(); }, 20000));
+    EXPECT_LT(probe.stop(), 2000);
+    ASSERT_TRUE(job->job().originalImage());
+    EXPECT_TRUE(job->job().originalImage()->isVector());
+    EXPECT_EQ(job->job().imageSize_px(), pageSize);
+    EXPECT_NE(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
+
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Redo));
+    ASSERT_TRUE(waitUntil([&] { return !undo.isPreparing(); }, 20000));
+    ASSERT_TRUE(job->job().originalImage());
+    EXPECT_FALSE(job->job().originalImage()->isVector());
+    EXPECT_EQ(job->job().imageSize_px(), photoSize);
+}
+
+// The worker stalls until its deadline: the Undo changes nothing of the
+// document, says why in an alert and stays to be tried again.
+TEST_F(PictureWaitWindowTest, AnUndoWhosePdfNoLongerOpensLeavesTheDocumentAndSaysWhy) {
+    kestrom::PrintJobDocument* job = document(0);
+    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("page.pdf"), page())));
+    QImage photo(300, 100, QImage::Format_RGB32);
+    photo.fill(Qt::darkGray);
+    ASSERT_NO_FATAL_FAILURE(
+        load(job, write(QStringLiteral("photo.png"), tp::encode(photo, "png"))));
+    controller()->setCurrentDocument(job);
+    const State before = State::of(job);
+
+    WorkerStall stall(*m_delegate->pictureWorkers());
+    BusProbe probe;
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
+    QMessageBox* alert = alertOn(job, QStringLiteral("ErrorSheet"), 30000);
+    stall.release();
+    EXPECT_LT(probe.stop(), 2000);
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("“page.pdf”")))
+        << alert->text().toStdString();
+    EXPECT_TRUE(State::of(job) == before);
+    EXPECT_TRUE(job->undoManager()->canUndo());
+    EXPECT_FALSE(job->undoManager()->canRedo());
+    alert->done(QMessageBox::Ok);
+}
+
+// Revert to Saved to a package whose PDF cannot be drawn in time: the
+// window answers meanwhile, the package's settings come back without the
+// picture, and the alert says what happened rather than "damaged".
+TEST_F(PictureWaitWindowTest, RevertToAPdfThatCannotBeDrawnInTimeOpensTheSettingsAndSaysSo) {
+    const QString package = m_folder.filePath(QStringLiteral("Job.lunvik"));
+    {
+        kestrom::PrintJobDocument saved;
+        saved.job().setOriginalImage(
+            ambrel::OriginalImage::fromData(m_delegate->pictureWorkers().get(), page(),
+                                            QUrl::fromLocalFile(m_folder.filePath("page.pdf"))));
+        saved.job().setImageRepeatXCount(2);
+        kestrom::DocumentPackage::write(saved.job(), package);
+    }
+    kestrom::PrintJobDocument* job = open(package);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->job().originalImage());
+    job->job().setImageRepeatXCount(5);
+    controller()->setCurrentDocument(job);
+
+    WorkerStall stall(*m_delegate->pictureWorkers());
+    BusProbe probe;
+    m_delegate->revertDocumentToSaved();
+    QMessageBox* question = alertOn(job, QStringLiteral("RevertQuestion"), 10000);
+    ASSERT_TRUE(question);
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == QStringLiteral("Revert")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    QMessageBox* alert = alertOn(job, QStringLiteral("ErrorSheet"), 30000);
+    stall.release();
+    EXPECT_LT(probe.stop(), 2000);
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("could not be drawn in time")))
+        << alert->informativeText().toStdString();
+    EXPECT_FALSE(alert->informativeText().contains(QStringLiteral("damaged")));
+    EXPECT_EQ(job->job().imageRepeatXCount(), 2);
+    EXPECT_FALSE(job->job().originalImage());
+    alert->done(QMessageBox::Ok);
+}
+
+// A package whose picture location is 10 MB long opens with its picture,
+// which then has no location; the window answers all the while.
+TEST_F(PictureWaitWindowTest, APackageWithAHugePictureLocationOpensAndTheWindowAnswers) {
+    const QString package = m_folder.filePath(QStringLiteral("Long.lunvik"));
+    {
+        kestrom::PrintJobDocument saved;
+        QImage photo(120, 80, QImage::Format_RGB32);
+        photo.fill(Qt::darkGray);
+        saved.job().setOriginalImage(ambrel::OriginalImage::fromData(
+            m_delegate->pictureWorkers().get(), tp::encode(photo, "png"),
+            QUrl::fromLocalFile(m_folder.filePath("photo.png"))));
+        kestrom::DocumentPackage::write(saved.job(), package);
+    }
+    const QString settingsFile = package + QStringLiteral("/Settings.plist");
+    QVariantMap settings = platform::PropertyList::readFile(settingsFile).toMap();
+    settings.insert(QStringLiteral("imageOriginalFileURL"),
+                    QStringLiteral("file:///") + QString(10 << 20, QLatin1Char('n')) +
+                        QStringLiteral(".png"));
+    platform::PropertyList::writeFile(settingsFile, settings);
+
+    BusProbe probe;
+    kestrom::PrintJobDocument* job = open(package);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(waitUntil([&] { return job->job().originalImage() != nullptr; }, 20000));
+    QTest::qWait(200);
+    EXPECT_LT(probe.stop(), 2000);
+    EXPECT_TRUE(job->job().originalImage()->fileURL().isEmpty());
+    auto* window = kestrom::DocumentWindow::windowFor(job);
+    ASSERT_TRUE(window);
+    for (auto* box : window->findChildren<kestrom::InspectorFileDropDestinationBox*>()) {
+        EXPECT_LT(box->nameLabel()->text().size(), 1000);
+    }
+}
