@@ -49,13 +49,14 @@ private:
     QElapsedTimer m_sinceLast;
 };
 
-// An A4 page of many small squares: a worker takes long to open and draw it.
+// An A4 page of 112,000 small squares (1.8 MB): a worker takes long to open
+// and draw it.
 QByteArray slowPdf() {
     QByteArray content = "0 0 0 rg\n";
-    for (int y = 0; y < 200; ++y) {
+    for (int y = 0; y < 800; ++y) {
         for (int x = 0; x < 140; ++x) {
-            content += QByteArray::number(20 + x * 4) + ' ' + QByteArray::number(20 + y * 4) +
-                       " 2 2 re f\n";
+            content +=
+                QByteArray::number(20 + x * 4) + ' ' + QByteArray::number(20 + y) + " 2 2 re f\n";
         }
     }
     QByteArray pdf = "%PDF-1.4\n";
@@ -121,10 +122,10 @@ void BM_UndoAndRedoAcrossASlowPdf(benchmark::State& state) {
         StallWatch watch;
         app().delegate().undo();
         bench::BenchmarkApp::processEventsUntil(
-            [&] { return !undo.isPreparing() && job->job().originalImage()->isVector(); });
+            [&] { return job->job().originalImage()->isVector() && undo.canRedo(); });
         app().delegate().redo();
         bench::BenchmarkApp::processEventsUntil(
-            [&] { return !undo.isPreparing() && !job->job().originalImage()->isVector(); });
+            [&] { return !job->job().originalImage()->isVector() && undo.canUndo(); });
         bench::BenchmarkApp::processEventsFor(20);
         longest = std::max(longest, watch.longest_ms);
     }
