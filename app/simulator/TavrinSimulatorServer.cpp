@@ -180,6 +180,11 @@ void TavrinSimulatorServer::serveConnection(int connection) {
         if (!writeReplies(connection)) {
             break;
         }
+        if (m_bytesPerSecond > 0) {
+            // The next bytes wait until these are imaged, or for a stop.
+            pollfd wake{m_wakeRead, POLLIN, 0};
+            ::poll(&wake, 1, int(qint64(count) * 1000 / m_bytesPerSecond));
+        }
     }
 }
 

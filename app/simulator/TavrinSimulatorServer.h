@@ -31,6 +31,10 @@ public:
     // inspection; a long-running server forgets it after each read. Set
     // before start().
     void setKeepsHistory(bool keeps) { m_keepsHistory = keeps; }
+    // How many bytes a second the device takes, as a device that images the
+    // screen while the columns come in; 0 (the default) takes them as fast
+    // as they come. Set before start().
+    void setBytesPerSecond(qint64 rate) { m_bytesPerSecond = rate; }
     // Serves on a thread of its own until stop() or destruction.
     void start();
     // Serves on the calling thread until stop().
@@ -58,6 +62,7 @@ private:
     int m_wakeWrite = -1;
     std::atomic<bool> m_stopping = false;
     bool m_keepsHistory = true;
+    qint64 m_bytesPerSecond = 0;
     int m_finishedJobCount = 0;
     dev_t m_socketDevice = 0;
     ino_t m_socketInode = 0;

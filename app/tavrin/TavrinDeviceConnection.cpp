@@ -21,8 +21,11 @@
 #include "platform/compute/TextureMemory.h"
 #include "transport/dari/UsbDeviceCommunicator.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace lunvik {
 
@@ -157,10 +160,10 @@ void TavrinDeviceConnection::print(const ambrel::PrintTask& task,
         state = readState(*context);
     } catch (const platform::Error& error) {
         // A device that cannot tell its state is still sent the job, unless
-        // a job of ours stopped in the middle: the device may still wait for
-        // its rest (the query went into it), and would take this job's bytes
-        // as that rest, reporting nothing.
-        if (mayAwaitRestOfJob()) {
+        // a job of ours stopped in the middle there: the device may still
+        // wait for its rest (the query went into it), and would take this
+        // job's bytes as that rest, reporting nothing.
+        if (mayAwaitRestOfJob(context->deviceLocation())) {
             throw TavrinUnfinishedJobError(error);
         }
     }
@@ -179,10 +182,15 @@ void TavrinDeviceConnection::print(const ambrel::PrintTask& task,
     throwIfCancelled(progress);
     sendCommandY(0, *context);
     throwIfCancelled(progress);
-    // From here on a failure may leave the device in the middle of the job,
+    // From here on a failure leaves the device in the middle of the job,
     // until the last column has gone out.
-    awaitsRestOfJob().store(true);
-    sendJobGeometry(dotCount, columnCount, *context);
+    const QString device = context->deviceLocation();
+    try {
+        sendJobGeometry(dotCount, columnCount, *context);
+    } catch (const platform::Error&) {
+        noteJobStopped(device, true);
+        throw;
+    }
 
     // From the first column on the device images the screen, and it has no
     // command to abort a job: the job runs to its end. Cancel stands
@@ -208,13 +216,13 @@ void TavrinDeviceConnection::print(const ambrel::PrintTask& task,
         }
         sendBlankColumns(columnCount - (bitmapInfo.location_px + bitmapColumns), dotCount, counted);
     } catch (const platform::Error& error) {
+        noteJobStopped(device, true);
         const qint64 perColumn = std::max<qint64>(1, TavrinCommand::bytesPerColumn(dotCount));
         if (counted.bytesSent() < perColumn) {
             throw; // no column is known to have gone out
         }
         throw TavrinJobInterruptedError(counted.bytesSent() / perColumn, columnCount, error);
     }
-    awaitsRestOfJob().store(false);
 
     postToProgress(progress, [](platform::Progress& p) {
         p.setCompletedUnitCount(-1);
@@ -312,17 +320,38 @@ TavrinDeviceState TavrinDeviceConnection::readState(fennick::DeviceCommunication
     TavrinDeviceState state =
         TavrinDeviceState::decode(context.read(TavrinDeviceState::replyLength));
     // A device that answers a query reads commands: no job waits for columns.
-    awaitsRestOfJob().store(false);
+    noteJobStopped(context.deviceLocation(), false);
     return state;
 }
 
-std::atomic<bool>& TavrinDeviceConnection::awaitsRestOfJob() {
-    static std::atomic<bool> awaits{false};
-    return awaits;
+namespace {
+
+std::mutex& stoppedJobsMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
-bool TavrinDeviceConnection::mayAwaitRestOfJob() {
-    return awaitsRestOfJob().load();
+// The devices, by where they are attached, that a job of this process
+// stopped in the middle of.
+QSet<QString>& devicesWithStoppedJobs() {
+    static QSet<QString> devices;
+    return devices;
+}
+
+} // namespace
+
+void TavrinDeviceConnection::noteJobStopped(const QString& device, bool stopped) {
+    const std::lock_guard lock(stoppedJobsMutex());
+    if (stopped) {
+        devicesWithStoppedJobs().insert(device);
+    } else {
+        devicesWithStoppedJobs().remove(device);
+    }
+}
+
+bool TavrinDeviceConnection::mayAwaitRestOfJob(const QString& device) {
+    const std::lock_guard lock(stoppedJobsMutex());
+    return devicesWithStoppedJobs().contains(device);
 }
 
 void TavrinDeviceConnection::sendDensity(qint64 density,

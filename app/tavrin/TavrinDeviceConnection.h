@@ -8,7 +8,6 @@
 #include "model/connections/DeviceConnection.h"
 #include "model/units/Dpi.h"
 
-#include <atomic>
 #include <optional>
 
 namespace ambrel {
@@ -75,19 +74,22 @@ public:
                           fennick::DeviceCommunicationContext& context);
     static QList<platform::Error> deviceErrors(const TavrinDeviceState& state);
 
-    // Whether a job of this process stopped after its geometry went out and
-    // before its last column did, and no query has been answered since: the
-    // device, which has no command to abort a job, may then take whatever
-    // comes next as that job's columns. Such a device must answer the state
-    // query before the next job is sent; switched off and on, it does.
-    static bool mayAwaitRestOfJob();
+    // Whether a job of this process sent to the device (where it is
+    // attached, DeviceCommunicationContext::deviceLocation) stopped after
+    // its geometry went out and before its last column did, and the device
+    // has answered no query since: the device, which has no command to abort
+    // a job, may then take whatever comes next as that job's columns. Such a
+    // device must answer the state query before the next job is sent;
+    // switched off and on, it does. A job still going out is no stopped job.
+    static bool mayAwaitRestOfJob(const QString& device);
 
     // Writes a bitmap to the desktop's debug folder (main thread).
     static void writeDebugPart(const TavrinBitmapInfo_px& info, ambrel::Dpi dpi);
 
 private:
-    // One device is reached by its identifiers, whichever connection asks.
-    static std::atomic<bool>& awaitsRestOfJob();
+    // Notes that a job stopped in the middle on the device, or that the
+    // device answered a query.
+    static void noteJobStopped(const QString& device, bool stopped);
 };
 
 } // namespace lunvik

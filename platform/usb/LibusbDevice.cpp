@@ -145,4 +145,16 @@ UsbResult::Code LibusbDevice::reEnumerate() {
                                             : LibusbResult::toUsbResult(result);
 }
 
+QString LibusbDevice::location() const {
+    // The bus and the ports on the way to it: a device plugged in again at
+    // the same place is the same device.
+    uint8_t ports[8] = {};
+    const int count = libusb_get_port_numbers(m_device, ports, int(sizeof ports));
+    QString place = QStringLiteral("usb:") + QString::number(libusb_get_bus_number(m_device));
+    for (int i = 0; i < count; ++i) {
+        place += (i == 0 ? u'-' : u'.') + QString::number(ports[i]);
+    }
+    return place;
+}
+
 } // namespace platform

@@ -22,6 +22,7 @@ public:
     UsbResult::Code setConfiguration(quint8 value) override;
     std::unique_ptr<UsbInterface> findInterface(quint8 interfaceClass) override;
     UsbResult::Code reEnumerate() override;
+    QString location() const override;
 
 private:
     // Usbfs has no exclusive opening of a whole device: another program holds

@@ -19,6 +19,10 @@ public:
     UsbResult::Code setConfiguration(quint8 value) override;
     std::unique_ptr<UsbInterface> findInterface(quint8 interfaceClass) override;
     UsbResult::Code reEnumerate() override;
+    // The simulated device's own: it stays through its re-enumerations.
+    QString location() const override {
+        return QStringLiteral("memory:") + QString::number(quintptr(m_device.get()), 16);
+    }
 
 private:
     std::shared_ptr<MemoryUsbDevice> m_device;

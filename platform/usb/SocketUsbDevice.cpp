@@ -5,8 +5,9 @@
 
 namespace platform {
 
-SocketUsbDevice::SocketUsbDevice(std::shared_ptr<SocketUsbConnection> connection)
-    : m_connection(std::move(connection)) {}
+SocketUsbDevice::SocketUsbDevice(std::shared_ptr<SocketUsbConnection> connection,
+                                 QString socketPath)
+    : m_connection(std::move(connection)), m_socketPath(std::move(socketPath)) {}
 
 SocketUsbDevice::~SocketUsbDevice() {
     close();

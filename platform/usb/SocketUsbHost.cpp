@@ -12,7 +12,7 @@ std::unique_ptr<UsbDevice> SocketUsbHost::findDevice(quint32, quint32) {
     if (!connection) {
         return nullptr;
     }
-    return std::make_unique<SocketUsbDevice>(std::move(connection));
+    return std::make_unique<SocketUsbDevice>(std::move(connection), m_path);
 }
 
 std::chrono::milliseconds SocketUsbHost::reEnumerationDelay() const {

@@ -3,6 +3,8 @@
 #include "platform/usb/UsbInterface.h"
 #include "platform/usb/UsbResult.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace platform {
@@ -32,6 +34,11 @@ public:
     // Resets the device so that the host enumerates it anew. The device must
     // be found again afterwards (UsbHost::reEnumerationDelay later).
     virtual UsbResult::Code reEnumerate() = 0;
+
+    // Where the device is attached, which tells it from another device of
+    // the same identifiers and stays when it is switched off and on; empty
+    // where the backend cannot tell.
+    virtual QString location() const { return {}; }
 };
 
 } // namespace platform

@@ -78,6 +78,8 @@ UsbDeviceCommunicationContextObjCImpl::UsbDeviceCommunicationContextObjCImpl(
         throw PipeErrorMakeWithCode(PipeErrorCode::couldNotOpen);
     }
 
+    // Kept through re-openings: the same device, found again.
+    m_location = device->location();
     m_deviceInterface = std::move(device);
     m_interfaceInterface = std::move(interface);
     m_maxPacketSizeRead = maxPacketSizeOf(m_pipeRefRead);

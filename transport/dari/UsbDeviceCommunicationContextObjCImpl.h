@@ -50,6 +50,8 @@ public:
     // Also the size of each read request.
     quint16 maxPacketSize_read() const { return m_maxPacketSizeRead; }
 
+    QString deviceLocation() const override { return m_location; }
+
     void sendData(const QByteArray& data, SendCompletion completion) override;
     void readDataWithLength(quint64 length, ReadCompletion completion) override;
 
@@ -78,6 +80,7 @@ private:
     std::shared_ptr<platform::UsbHost> m_host;
     std::unique_ptr<platform::UsbDevice> m_deviceInterface;
     std::unique_ptr<platform::UsbInterface> m_interfaceInterface;
+    QString m_location;
     quint8 m_pipeRefWrite = 0;
     quint8 m_pipeRefRead = 0;
     quint16 m_maxPacketSizeWrite = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,11 @@ public:
     // programming error and ends the process.
     QByteArray read(std::optional<qint64> length);
     std::vector<std::uint8_t> readBytes(std::optional<qint64> length);
+
+    // Which device the stream reaches, for what belongs to one device
+    // whichever stream reaches it later; empty when the transport cannot
+    // tell one device from another.
+    virtual QString deviceLocation() const { return {}; }
 
 protected:
     virtual void performSend(const QByteArray& data) = 0;

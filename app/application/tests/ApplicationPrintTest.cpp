@@ -469,6 +469,56 @@ TEST_F(ApplicationPrintTest, AnAlertWhoseMoviePlayerCannotLoadKeepsItsTextsAlone
     EXPECT_TRUE(waitUntil([&] { return alert.isNull(); }, 10000));
 }
 
+// Eight documents printed at once to the simulator program: the device
+// serves one job at a time, and a print that finds it busy may fail, but
+// none is told that the device waits for the rest of an interrupted job
+// when no job was interrupted.
+// A device that images the screen as the columns come in: a job of the
+// largest screen keeps it a second and a half, longer than another print
+// waits for its answer.
+class ApplicationPrintImagingDeviceTest : public ApplicationPrintTest {
+protected:
+    QStringList simulatorOptions() const override {
+        return {QStringLiteral("--bytes-per-second"), QStringLiteral("3000000")};
+    }
+};
+
+TEST_F(ApplicationPrintImagingDeviceTest, PrintsAtOnceAreNeverToldOfAnInterruptedJobThatNoneWas) {
+    kestrom::AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    // The largest screen, whose jobs keep the device longest.
+    const auto model = tavrin_test::pluginModel(QStringLiteral("Tavrin a4"));
+    ASSERT_TRUE(model);
+    QList<kestrom::DocumentWindow*> windows;
+    for (int i = 0; i < 8; ++i) {
+        PrintJobDocument* document = newMarkDocument(delegate, 40 + i);
+        ASSERT_TRUE(document);
+        document->job().setDeviceDescriptor(model);
+        windows << kestrom::DocumentWindow::windowFor(document);
+        ASSERT_TRUE(windows.last());
+        windows.last()->show();
+    }
+    for (kestrom::DocumentWindow* window : windows) {
+        qobject_cast<PrintJobDocument*>(window->document())->printDocument(window->runPresenter());
+    }
+    const auto ended = [](kestrom::DocumentWindow* window) {
+        return window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet")) ||
+               window->findChild<kestrom::CompletionAlert*>();
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return std::all_of(windows.begin(), windows.end(), ended); }, 120000));
+    int completed = 0;
+    for (kestrom::DocumentWindow* window : windows) {
+        if (auto* error = window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet"))) {
+            EXPECT_FALSE(error->text().contains(QStringLiteral("rest of a job")))
+                << error->text().toStdString();
+        } else {
+            ++completed;
+        }
+    }
+    EXPECT_GE(completed, 1);
+}
+
 // A saved package given on the command line opens in its window and prints
 // as the job that was saved.
 TEST_F(ApplicationPrintTest, ASavedPackageOpenedAtStartPrintsAsTheJobThatWasSaved) {

@@ -243,9 +243,14 @@ int main(int argc, char** argv) {
         QStringLiteral("fail-after-column-bytes"),
         QStringLiteral("Disconnect after this many column bytes of a job."),
         QStringLiteral("count"));
+    const QCommandLineOption rateOption(
+        QStringLiteral("bytes-per-second"),
+        QStringLiteral("Take bytes no faster than this, as a device imaging the screen does "
+                       "(socket only)."),
+        QStringLiteral("count"));
     parser.addOptions({socketOption, usbOption, pngOption, busyOption, errorOption,
                        temperatureOption, firmwareOption, serialOption, shortOption, modelOption,
-                       stateModeOption, informationModeOption, failOption});
+                       stateModeOption, informationModeOption, failOption, rateOption});
     parser.process(app);
 
     if (parser.isSet(socketOption) == parser.isSet(usbOption)) {
@@ -308,6 +313,14 @@ int main(int argc, char** argv) {
     // A long session must not grow: what was received is reported, then
     // forgotten.
     server.setKeepsHistory(false);
+    if (parser.isSet(rateOption)) {
+        const qint64 rate = parser.value(rateOption).toLongLong(&ok);
+        if (!ok || rate <= 0) {
+            line(QStringLiteral("--bytes-per-second must be a positive count"));
+            return 2;
+        }
+        server.setBytesPerSecond(rate);
+    }
     QString error;
     if (!server.listen(parser.value(socketOption), &error)) {
         line(error);
