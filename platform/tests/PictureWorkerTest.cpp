@@ -7,6 +7,7 @@
 #include "platform/tests/support/HostilePdfs.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
+#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerError.h"
 #include "platform/worker/PictureWorkerLimits.h"
@@ -255,6 +256,37 @@ TEST(PictureWorker, idleWorkersKilledFromOutsideAreReapedWithoutAnotherRequest) 
     for (const pid_t worker : idle) {
         EXPECT_TRUE(reaped(worker)) << worker;
     }
+}
+
+// Requests made in the background never take the last worker: the user's
+// request still gets one at once, and a background request waits until
+// another background one gives its worker back.
+TEST(PictureWorker, backgroundRequestsLeaveAWorkerToTheUsers) {
+    using Priority = platform::PictureRequestPriority;
+    platform::PictureWorkerPool::Settings settings;
+    settings.maximumWorkers = 3;
+    const auto made = platform::PictureWorkerPool::make(settings);
+    auto& pool = *made;
+    const auto inBackground = [&pool] {
+        const Priority::Scope scope(Priority::Level::background);
+        return pool.acquire();
+    };
+    std::vector<platform::PictureWorkerPool::Lease> held;
+    for (unsigned i = 0; i + 1 < settings.maximumWorkers; ++i) {
+        held.push_back(inBackground());
+        ASSERT_TRUE(held.back());
+    }
+    auto waiting = std::async(std::launch::async, inBackground);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    {
+        const auto users = pool.acquire();
+        EXPECT_TRUE(users);
+    }
+    // Given back, the user's worker is still not the background's to take.
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    held.pop_back();
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
 }
 
 // Ending the workers, as the program does when it ends, fails the drawings

@@ -1,6 +1,7 @@
 #include "platform/worker/PictureWorkerPool.h"
 
 #include "platform/WorkQueue.h"
+#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorker.h"
 #include "platform/worker/WorkerDocument.h"
 
@@ -101,6 +102,8 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std:
         m_reaping = true;
         m_queue->run([this] { reapIdle(); });
     }
+    const bool background =
+        PictureRequestPriority::current() == PictureRequestPriority::Level::background;
     for (;;) {
         // A request waiting for memory holds no worker meanwhile.
         if (m_granted + memory > m_settings.memoryBudget) {
@@ -111,6 +114,10 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std:
         // one would fail for nothing.
         std::vector<std::unique_ptr<PictureWorker>> gone;
         dropGone(gone);
+        if (!mayServe(background)) {
+            m_freed.wait(lock);
+            continue;
+        }
         if (!m_idle.empty()) {
             // The worker that has the document open; else the one holding
             // the fewest documents, which it then opens.
@@ -125,7 +132,7 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std:
             }
             std::unique_ptr<PictureWorker> worker = std::move(*chosen);
             m_idle.erase(chosen);
-            m_busy.push_back({worker->pid(), worker->killer()});
+            m_busy.push_back({worker->pid(), worker->killer(), background});
             m_granted += memory;
             return Lease(this, std::move(worker), memory);
         }
@@ -141,11 +148,30 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std:
                 m_freed.notify_all();
                 return {};
             }
-            m_busy.push_back({worker->pid(), worker->killer()});
+            m_busy.push_back({worker->pid(), worker->killer(), background});
             return Lease(this, std::move(worker), memory);
         }
+        if (background) {
+            m_freed.wait(lock);
+            continue;
+        }
+        // Counted while it waits, so that background requests let it go
+        // first.
+        ++m_userWaiting;
         m_freed.wait(lock);
+        --m_userWaiting;
     }
+}
+
+bool PictureWorkerPool::mayServe(bool background) const {
+    if (!background) {
+        return true;
+    }
+    const auto inBackground = std::count_if(m_busy.begin(), m_busy.end(),
+                                            [](const Busy& busy) { return busy.background; });
+    // A pool of one worker has none to spare: it takes its turns.
+    const unsigned most = std::max(1u, m_settings.maximumWorkers);
+    return m_userWaiting == 0 && (most < 2 || unsigned(inBackground) + 1 < most);
 }
 
 void PictureWorkerPool::prestart() {
@@ -199,7 +225,8 @@ void PictureWorkerPool::giveBack(std::unique_ptr<PictureWorker> worker, std::uin
         } else {
             retired = std::move(worker);
         }
-        // Requests wait for a worker or for memory: each looks again.
+        // Requests wait for a worker or for memory: each looks again, a
+        // background one too, though it may not take what it would be given.
         m_freed.notify_all();
     }
     // A worker that failed was ended already; one that spent its time is

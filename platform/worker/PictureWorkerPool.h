@@ -31,7 +31,9 @@ class WorkerDocument;
 // workers beyond the first end after Settings::idleLifetime. Its threads
 // (starting workers ahead, ending idle ones) come from a WorkQueue of its
 // own; when it goes, its workers are killed and its threads joined. The
-// documents opened in its workers keep it alive.
+// documents opened in its workers keep it alive. Requests made in the
+// background (PictureRequestPriority) leave one worker to the user's and
+// take none while one of the user's waits.
 class PictureWorkerPool : public std::enable_shared_from_this<PictureWorkerPool> {
 public:
     struct Settings {
@@ -98,7 +100,8 @@ public:
     // A worker for a request that may add `memory` bytes of address space
     // (PictureWorkerLimits' growths; none for the small ones). Waits while
     // every worker is busy and no more may start, and while the budget has
-    // too little left.
+    // too little left; for a request of this thread made in the background,
+    // also while it would take the last worker or one of the user's waits.
     Lease acquire(std::uint64_t document = 0, std::uint64_t memory = 0);
     // Starts workers in the background until there are as many as may be,
     // so that the drawings a page is first given side by side (the
@@ -124,6 +127,8 @@ private:
     // Moves the idle workers that are gone into `gone`, waited for.
     void dropGone(std::vector<std::unique_ptr<PictureWorker>>& gone);
     void reapIdle();
+    // Whether a request of this level may have a worker now.
+    bool mayServe(bool background) const;
 
     const Settings m_settings;
     mutable std::mutex m_lock;
@@ -134,8 +139,11 @@ private:
     struct Busy {
         pid_t pid;
         std::function<void()> kill;
+        bool background = false;
     };
     std::vector<Busy> m_busy;
+    // The user's requests waiting for a worker.
+    unsigned m_userWaiting = 0;
     unsigned m_starting = 0;
     // The memory granted to the requests under way.
     std::uint64_t m_granted = 0;
