@@ -125,7 +125,7 @@ QUrl DocumentScripting::fileArgument(const QVariantMap& arguments) {
     throw DocumentFileError::noFileLocation(text, looksLikePath);
 }
 
-void DocumentScripting::loadImageFrom(const QVariantMap& arguments) {
+void DocumentScripting::loadImageFrom(const QVariantMap& arguments, const QString& program) {
     try {
         const QUrl url = fileArgument(arguments);
         // A file that is not there is the script's mistake, not a silent no.
@@ -145,13 +145,15 @@ void DocumentScripting::loadImageFrom(const QVariantMap& arguments) {
         QMimeData pasteboard;
         pasteboard.setUrls({url});
         m_import.setImageWithPasteboard(
-            &pasteboard, [command](const std::shared_ptr<const platform::Error>& error) {
+            &pasteboard,
+            [command](const std::shared_ptr<const platform::Error>& error) {
                 if (error) {
                     command->setScriptErrorString(error->localizedDescription());
                     command->setScriptErrorNumber(int(error->code()));
                 }
                 command->resumeExecution(QVariant());
-            });
+            },
+            program);
     } catch (const platform::Error& e) {
         if (const auto command = platform::ScriptCommand::current()) {
             command->setScriptErrorString(e.localizedDescription());
@@ -203,8 +205,9 @@ bool DocumentScripting::isShowingSheet() const {
 }
 
 void DocumentScripting::loadImageWithPasteboard(const QMimeData* pasteboard,
-                                                ImageImport::Completion done) {
-    m_import.setImageWithPasteboard(pasteboard, std::move(done));
+                                                ImageImport::Completion done,
+                                                const QString& program) {
+    m_import.setImageWithPasteboard(pasteboard, std::move(done), program);
 }
 
 } // namespace kestrom

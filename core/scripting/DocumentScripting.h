@@ -52,8 +52,9 @@ public:
     // reported on the running command: without the argument the argument
     // error; a relative path or a value that is no path or file URL, a file
     // that does not exist or cannot be read, the file error's number and
-    // text. The picture stays on every failure.
-    void loadImageFrom(const QVariantMap& arguments);
+    // text. The picture stays on every failure. `program` is the bus name
+    // of the program that asked, empty for the user.
+    void loadImageFrom(const QVariantMap& arguments, const QString& program = {});
     // The number of the argument error.
     static constexpr int requiredArgumentMissingErrorNumber = 5;
     // The print run over the document's window, which suspends the running
@@ -68,8 +69,10 @@ public:
 
     // Whether the document's window shows a sheet now.
     bool isShowingSheet() const;
-    // Imports the data in the background, as a drop would.
-    void loadImageWithPasteboard(const QMimeData* pasteboard, ImageImport::Completion done);
+    // Imports the data in the background, as a drop would, for the program
+    // of that bus name (empty for the user).
+    void loadImageWithPasteboard(const QMimeData* pasteboard, ImageImport::Completion done,
+                                 const QString& program = {});
     // Whether a picture is on its way into the document.
     bool isImporting() const { return m_import.pendingCount() > 0; }
 

@@ -119,6 +119,21 @@ struct ScriptingService::Call {
             connection.send(answer);
         }
     }
+    // The program that sent the call: its unique bus name, or one name for
+    // a peer without a bus.
+    QString program() const {
+        return message.service().isEmpty() ? QStringLiteral("peer") : message.service();
+    }
+    // A picture load of the program, counted until it ends; nothing, and
+    // the call refused, when the program has as many under way as it may.
+    std::shared_ptr<ScriptedLoadBound::Load> takeLoad(ScriptedLoadBound& loads) const {
+        auto load = loads.take(program());
+        if (!load) {
+            failScript(0, KestromText::text("Scripting_TooManyLoads")
+                              .arg(ScriptedLoadBound::loadsPerProgram));
+        }
+        return load;
+    }
     bool is(const QString& interface, const QString& member, const char* signature) const {
         return (message.interface().isEmpty() || message.interface() == interface) &&
                message.member() == member && message.signature() == QLatin1String(signature);
@@ -133,10 +148,15 @@ struct ScriptingService::Call {
 namespace {
 
 // Runs the body as a script command; its reply goes out when it has ended,
-// which for a print is when the run has ended.
-void runScriptCommand(const ScriptingService::Call& call, const std::function<void()>& body) {
+// which for a print is when the run has ended. `load`, when given, ends
+// with it.
+void runScriptCommand(const ScriptingService::Call& call, const std::function<void()>& body,
+                      std::shared_ptr<ScriptedLoadBound::Load> load = nullptr) {
     auto command = platform::ScriptCommand::make(
-        call.message.member(), [call](const platform::ScriptCommand& ended) {
+        call.message.member(), [call, load](const platform::ScriptCommand& ended) {
+            if (load) {
+                load->end();
+            }
             // Some errors are numbered 0; their text still tells of the failure.
             if (ended.hasError() || !ended.scriptErrorString().isEmpty()) {
                 call.failScript(ended.scriptErrorNumber(), ended.scriptErrorString());
@@ -565,11 +585,12 @@ void ScriptingService::openNextFile() {
     if (isPictureFile(file.path)) {
         // The reservation becomes the document made for the picture.
         m_budget.release(file.reserved ? 1 : 0);
-        loadPicture(file.path, true, [self, open](std::shared_ptr<const platform::Error> error) {
-            if (self) {
-                self->fileOpened(open, error);
-            }
-        });
+        loadPicture(file.path, open->call.program(),
+                    [self, open](std::shared_ptr<const platform::Error> error) {
+                        if (self) {
+                            self->fileOpened(open, error);
+                        }
+                    });
         return;
     }
     if (!m_controller) {
@@ -622,7 +643,10 @@ void ScriptingService::handleDocument(const Call& call, DocumentScripting& scrip
     }
     if (call.is(documentInterface, QStringLiteral("LoadImage"), "a{sv}")) {
         const auto arguments = qdbus_cast<QVariantMap>(call.argument(0));
-        runScriptCommand(call, [&] { scripting.loadImageFrom(arguments); });
+        if (auto load = call.takeLoad(m_loads)) {
+            runScriptCommand(
+                call, [&] { scripting.loadImageFrom(arguments, call.program()); }, std::move(load));
+        }
         return;
     }
     const std::pair<const char*, void (DocumentScripting::*)()> commands[] = {
@@ -739,6 +763,10 @@ void ScriptingService::loadImage(const Call& call) {
                       .arg(mimeType));
         return;
     }
+    const auto load = call.takeLoad(m_loads);
+    if (!load) {
+        return;
+    }
     std::shared_ptr<const platform::Error> failure;
     bool isNew = false;
     DocumentScripting* chosen = documentForPicture(failure, isNew, true);
@@ -756,8 +784,9 @@ void ScriptingService::loadImage(const Call& call) {
     }
     QPointer<Document> document = &chosen->document();
     QPointer<DocumentController> controller = m_controller;
-    chosen->loadImageWithPasteboard(&pasteboard, [call, document, controller, isNew](
-                                                     std::shared_ptr<const platform::Error> error) {
+    const auto loaded = [call, document, controller, isNew,
+                         load](std::shared_ptr<const platform::Error> error) {
+        load->end();
         if (!error) {
             if (document) {
                 call.reply();
@@ -802,7 +831,8 @@ void ScriptingService::loadImage(const Call& call) {
                 call.failScript(answer->code(), answer->localizedDescription());
             },
             Qt::QueuedConnection);
-    });
+    };
+    chosen->loadImageWithPasteboard(&pasteboard, loaded, call.program());
 }
 
 DocumentScripting*
@@ -844,11 +874,12 @@ ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& fai
 }
 
 void ScriptingService::loadPictureFile(const QString& path) {
-    loadPicture(path, false);
+    loadPicture(path, {});
 }
 
-void ScriptingService::loadPicture(const QString& path, bool forOtherProgram,
+void ScriptingService::loadPicture(const QString& path, const QString& program,
                                    ImageImport::Completion done) {
+    const bool forOtherProgram = !program.isEmpty();
     // A file that is not there needs no window: it is told of at once.
     if (!QFileInfo::exists(path)) {
         const std::shared_ptr<const platform::Error> missing =
@@ -885,14 +916,16 @@ void ScriptingService::loadPicture(const QString& path, bool forOtherProgram,
     QPointer<ScriptingService> self(this);
     QPointer<Document> madeForIt = isNew ? &chosen->document() : nullptr;
     chosen->loadImageWithPasteboard(
-        &pasteboard, [self, madeForIt, forOtherProgram,
-                      done = std::move(done)](std::shared_ptr<const platform::Error> error) {
+        &pasteboard,
+        [self, madeForIt, forOtherProgram,
+         done = std::move(done)](std::shared_ptr<const platform::Error> error) {
             if (error && self) {
                 self->pictureFailed(error, madeForIt, !forOtherProgram, done);
             } else if (done) {
                 done(error);
             }
-        });
+        },
+        program);
 }
 
 void ScriptingService::pictureFailed(const std::shared_ptr<const platform::Error>& error,

@@ -2,6 +2,7 @@
 
 #include "core/document/application/ImageImport.h"
 #include "core/scripting/ScriptedDocumentBudget.h"
+#include "core/scripting/ScriptedLoadBound.h"
 #include "core/scripting/ScriptedOpenAlert.h"
 
 #include <QDBusConnection>
@@ -40,7 +41,10 @@ class DocumentScripting;
 // opened, and shown to the user in one alert (ScriptedOpenAlert); the files
 // of one call
 // open one per turn of the event loop, so that the bus is answered between
-// them. Main thread only.
+// them. Each program has a bounded number of picture loads under way
+// (ScriptedLoadBound); one beyond it is refused at once with a script
+// error. Other programs' pictures load in lanes of their own, apart from
+// the user's (PictureLoadLanes). Main thread only.
 class ScriptingService : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -119,10 +123,11 @@ private:
     // refused when none is left.
     DocumentScripting* documentForPicture(std::shared_ptr<const platform::Error>& failure,
                                           bool& isNew, bool forOtherProgram);
-    // `done` hears how the picture's load ended. The user's own files are
-    // told of in an alert of their own when they do not load; other
-    // programs' in the alert of their call.
-    void loadPicture(const QString& path, bool forOtherProgram, ImageImport::Completion done = {});
+    // `done` hears how the picture's load ended. The user's own files
+    // (`program` empty) are told of in an alert of their own when they do
+    // not load; other programs' in the alert of their call.
+    void loadPicture(const QString& path, const QString& program,
+                     ImageImport::Completion done = {});
     // After a picture did not load: the document made for it goes, the user
     // is told when asked to be, and then `done` hears of the error.
     void pictureFailed(const std::shared_ptr<const platform::Error>& error,
@@ -152,6 +157,7 @@ private:
     std::optional<QDBusConnection> m_connection;
     bool m_nameTaken = false;
     ScriptedDocumentBudget m_budget;
+    ScriptedLoadBound m_loads;
     std::deque<FileToOpen> m_filesToOpen;
     ScriptedOpenAlert m_openAlert;
     bool m_openingScheduled = false;

@@ -10,6 +10,7 @@
 #include "platform/graphics/DecodingRows.h"
 #include "platform/graphics/FileType.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/HeifDecoder.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/ItemProvider.h"
 #include "platform/graphics/OrientedImageCache.h"
@@ -77,6 +78,10 @@ OriginalImage::Pointer OriginalImage::fromData(platform::PictureWorkerPool* work
         *why = page != PictureRefusal::noPicture ? page : raster;
     }
     return nullptr;
+}
+
+bool OriginalImage::mayNeedWorker(const QByteArray& data) {
+    return platform::PdfPage::hasHeader(data) || platform::HeifDecoder::hasFileTypeBox(data);
 }
 
 OriginalImage::Pointer OriginalImage::fromDataOrThrow(platform::PictureWorkerPool* workers,

@@ -104,6 +104,10 @@ public:
     // Type identifiers the open panel and the pasteboard accept: the raster
     // types the decoders read, PDF, then "com.adobe.illustrator.ai-image".
     static const QStringList& imageFileTypes();
+    // Whether making a picture of the bytes may ask a picture worker (a PDF
+    // or Illustrator page, a HEIC picture), whose answer may take as long as
+    // its deadline; other bytes are decoded in the program or refused.
+    static bool mayNeedWorker(const QByteArray& data);
     // The types a dropped item is read as, in order of preference.
     static const QStringList& imageFileUTTypes();
 

@@ -4,13 +4,12 @@
 
 namespace platform {
 
+bool HeifDecoder::hasFileTypeBox(const QByteArray& data) {
+    return data.size() >= 12 && QByteArrayView(data).sliced(4, 4) == "ftyp";
+}
+
 bool HeifDecoder::canDecode(PictureWorkerPool& workers, const QByteArray& data) {
-    // Every HEIF file begins with its file type box, so other bytes are told
-    // apart without asking a worker.
-    if (data.size() < 12 || QByteArrayView(data).sliced(4, 4) != "ftyp") {
-        return false;
-    }
-    return PictureWorkerClient::isSupportedHeif(workers, data);
+    return hasFileTypeBox(data) && PictureWorkerClient::isSupportedHeif(workers, data);
 }
 
 std::optional<DecodedImage> HeifDecoder::decodePrimaryImage(PictureWorkerPool& workers,

@@ -17,7 +17,11 @@ class PictureWorkerPool;
 
 class HeifDecoder {
 public:
+    // Asks a worker, for bytes that have a file type box.
     static bool canDecode(PictureWorkerPool& workers, const QByteArray& data);
+    // Whether the bytes begin with a file type box, as every HEIF file
+    // does; other bytes are told apart without asking a worker.
+    static bool hasFileTypeBox(const QByteArray& data);
     // The primary image in 8-bit RGB, or RGBA when it has an alpha channel.
     // `why` as ImageDecoder::decode tells it, and cannotBeDrawn when its
     // worker failed on it.

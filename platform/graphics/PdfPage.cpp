@@ -13,17 +13,12 @@
 
 namespace platform {
 
-namespace {
+PdfPage::~PdfPage() = default;
 
-// PDF readers look for the header within the first kilobyte; bytes without
-// one are no document for them, and start no worker.
-bool hasPdfHeader(const QByteArray& data) {
+bool PdfPage::hasHeader(const QByteArray& data) {
+    // PDF readers look for it within the first kilobyte.
     return QByteArrayView(data).first(std::min<qsizetype>(data.size(), 1024)).contains("%PDF-");
 }
-
-} // namespace
-
-PdfPage::~PdfPage() = default;
 
 std::shared_ptr<const PdfPage> PdfPage::firstPage(PictureWorkerPool& workers,
                                                   const QByteArray& data, PictureRefusal* why) {
@@ -33,7 +28,7 @@ std::shared_ptr<const PdfPage> PdfPage::firstPage(PictureWorkerPool& workers,
     if (data.isEmpty() || data.size() > std::numeric_limits<int>::max()) {
         return nullptr;
     }
-    if (!hasPdfHeader(data)) {
+    if (!hasHeader(data)) {
         return nullptr;
     }
     auto document = workers.document(data);

@@ -39,6 +39,9 @@ public:
     // the pool given, which it keeps.
     static std::shared_ptr<const PdfPage>
     firstPage(PictureWorkerPool& workers, const QByteArray& data, PictureRefusal* why = nullptr);
+    // Whether the bytes may be a PDF document: they have its header where
+    // readers look for it. Bytes without one start no worker.
+    static bool hasHeader(const QByteArray& data);
     ~PdfPage();
 
     // The trim box in the page's own space (points, y up); the crop box when

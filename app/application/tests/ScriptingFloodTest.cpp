@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
@@ -111,17 +112,28 @@ protected:
 
 } // namespace
 
-// Sixty pictures at once: the empty document and sixteen new ones take a
+// Sixty pictures at once, from fifteen programs with as many loads as each
+// may have under way: the empty document and sixteen new ones take a
 // picture each; every other caller hears that the limit was reached.
 TEST_F(ScriptingFloodTest, AFloodOfServicePicturesOpensBoundedWindowsAndRefusesTheRestTruly) {
     const QByteArray png = stripedPng();
     std::vector<QDBusPendingCall> calls;
+    QStringList programs;
     for (int i = 0; i < 60; ++i) {
-        calls.push_back(QDBusConnection::sessionBus().asyncCall(
-            message(QStringLiteral("org.lunvik.Lunvik.Services"), QStringLiteral("LoadImage"),
-                    {png, QStringLiteral("image/png")}),
-            120000));
+        if (i % 4 == 0) {
+            programs << QStringLiteral("flood%1").arg(i / 4);
+        }
+        calls.push_back(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, programs.last())
+                .asyncCall(message(QStringLiteral("org.lunvik.Lunvik.Services"),
+                                   QStringLiteral("LoadImage"), {png, QStringLiteral("image/png")}),
+                           120000));
     }
+    const auto disconnect = qScopeGuard([&] {
+        for (const QString& program : programs) {
+            QDBusConnection::disconnectFromBus(program);
+        }
+    });
     // The program answers while the pictures arrive.
     EXPECT_GE(documents(), 1);
     int loaded = 0;

@@ -43,17 +43,6 @@ QString servicesMethod(const char* name) {
     return QStringLiteral("org.lunvik.Lunvik.Services.") + QLatin1String(name);
 }
 
-QByteArray smallPng() {
-    QImage image(64, 48, QImage::Format_Grayscale8);
-    image.fill(255);
-    QPainter(&image).fillRect(8, 8, 30, 20, Qt::black);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A PNG large enough that half of it ends inside the picture's data.
 QByteArray noisyPng() {
     QImage image(320, 240, QImage::Format_RGB32);

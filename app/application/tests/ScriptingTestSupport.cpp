@@ -7,8 +7,11 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 
@@ -126,6 +129,17 @@ QString ScriptingTest::pathOf(int index) const {
 
 int ScriptingTest::documentCount() const {
     return int(m_delegate->documentController()->documents().size());
+}
+
+QByteArray ScriptingTest::smallPng() {
+    QImage image(64, 48, QImage::Format_Grayscale8);
+    image.fill(255);
+    QPainter(&image).fillRect(8, 8, 30, 20, Qt::black);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray ScriptingTest::defaultsFile() const {

@@ -87,6 +87,8 @@ protected:
     static QString loadArgument(const QString& value) {
         return QStringLiteral("{'in': <%1>}").arg(value);
     }
+    // A 64 x 48 PNG with a black rectangle.
+    static QByteArray smallPng();
     // The path of the stencil mark picture the tests load.
     static QString stencilMark() { return QStringLiteral(LUNVIK_STENCIL_MARK); }
 

@@ -2,12 +2,12 @@
 
 #include "core/document/application/DocumentActions.h"
 #include "core/document/application/DocumentWindowPresenter.h"
+#include "core/document/application/PictureLoadLanes.h"
 #include "core/document/job/DocumentKey.h"
 #include "core/document/job/Framework.h"
 #include "core/document/job/KestromText.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/job/UndoPicture.h"
-#include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/FileContents.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/LocalFileUrl.h"
@@ -45,17 +45,21 @@ struct ImageImport::Request {
     // Keeps the document from counting as untouched while the picture is
     // read.
     std::shared_ptr<const void> incoming;
+    // The bus name of the program that asked for the picture; empty for
+    // the user.
+    QString program;
 };
 
-namespace {
-
-struct Outcome {
+// What an import brings: whether the picture changes, and to which.
+struct ImageImport::Outcome {
     bool changes = false;
     OriginalImage::Pointer image;
     // The document's picture that the image replaced, should it have to
     // come back; main thread only.
     std::shared_ptr<OriginalImage::Pointer> replaced = std::make_shared<OriginalImage::Pointer>();
 };
+
+namespace {
 
 // Picture data types with the extension a saved file gets.
 struct DataType {
@@ -188,36 +192,53 @@ OriginalImage::Pointer pictureOfSavedFile(platform::PictureWorkerPool* workers, 
     }
 }
 
-// The slow part of every road: reading, saving and decoding. Any thread.
-Outcome prepare(const ImageImport::Request& request) {
+// The bytes a request brings, read or saved into the drop folder; nothing
+// when they change nothing.
+struct Bytes {
+    QByteArray data;
+    QUrl url;
+    // The file saved for data without one.
+    QString savedPath;
+};
+
+// The first part of every road: reading or saving. Any thread.
+std::optional<Bytes> read(const ImageImport::Request& request) {
     using Kind = ImageImport::Request::Kind;
-    switch (request.kind) {
-    case Kind::file:
-    case Kind::droppedFile: {
-        // A dropped file is loaded where it lies; one that is gone is ignored.
-        const QString path = request.url.toLocalFile();
-        if (request.kind == Kind::droppedFile && !QFileInfo::exists(path)) {
-            return {};
-        }
-        const QByteArray data = FileContents::read(path, FileContents::maximumPictureFileSize);
-        if (!request.currentData.isNull() && data == request.currentData) {
-            return {};
-        }
-        return {true, picture(request.workers.get(), data, request.url, request.quickDecodeBound,
-                              request.url.fileName())};
-    }
-    case Kind::data: {
-        const QString name = savedDataFileName(request.extension);
-        const QString path = writeIntoDropFolder(name, request.data);
+    if (request.kind == Kind::data) {
+        const QString path =
+            writeIntoDropFolder(savedDataFileName(request.extension), request.data);
         if (!request.currentData.isNull() && request.data == request.currentData) {
             QFile::remove(path); // no picture comes from it
-            return {};
+            return std::nullopt;
         }
-        return {true, pictureOfSavedFile(request.workers.get(), path, request.data,
-                                         QFileInfo(path).fileName(), request.quickDecodeBound)};
+        return Bytes{request.data, QUrl::fromLocalFile(path), path};
     }
+    // A dropped file is loaded where it lies; one that is gone is ignored.
+    const QString path = request.url.toLocalFile();
+    if (request.kind == Kind::droppedFile && !QFileInfo::exists(path)) {
+        return std::nullopt;
     }
-    return {};
+    const QByteArray data = FileContents::read(path, FileContents::maximumPictureFileSize);
+    if (!request.currentData.isNull() && data == request.currentData) {
+        return std::nullopt;
+    }
+    return Bytes{data, request.url, {}};
+}
+
+// The second part: decoding. Any thread.
+ImageImport::Outcome decode(const ImageImport::Request& request, const Bytes& bytes) {
+    if (!bytes.savedPath.isEmpty()) {
+        return {true, pictureOfSavedFile(request.workers.get(), bytes.savedPath, bytes.data,
+                                         QFileInfo(bytes.savedPath).fileName(),
+                                         request.quickDecodeBound)};
+    }
+    return {true, picture(request.workers.get(), bytes.data, bytes.url, request.quickDecodeBound,
+                          bytes.url.fileName())};
+}
+
+ImageImport::Outcome prepare(const ImageImport::Request& request) {
+    const auto bytes = read(request);
+    return bytes ? decode(request, *bytes) : ImageImport::Outcome{};
 }
 
 QByteArray currentData(const PrintDocument& document) {
@@ -327,7 +348,8 @@ bool ImageImport::setImageWithServicePasteboard(const QMimeData* pasteboard) {
     return true;
 }
 
-void ImageImport::setImageWithPasteboard(const QMimeData* pasteboard, Completion done) {
+void ImageImport::setImageWithPasteboard(const QMimeData* pasteboard, Completion done,
+                                         const QString& program) {
     if (!pasteboard) {
         if (done) {
             done(nullptr);
@@ -362,6 +384,7 @@ void ImageImport::setImageWithPasteboard(const QMimeData* pasteboard, Completion
         }
     }
     request.done = std::move(done);
+    request.program = program;
     start(std::move(request));
 }
 
@@ -375,24 +398,62 @@ void ImageImport::start(Request request) {
     const quint64 ticket = ++m_lastTicket;
     ++m_pending;
     std::weak_ptr<int> alive = m_alive;
-    DocumentWorkQueue::run([this, alive, ticket, request = std::move(request)] {
-        std::optional<Outcome> outcome;
-        std::shared_ptr<const platform::Error> error;
-        // A document closed meanwhile makes the read and the decode
-        // pointless: they are not begun.
-        if (alive.expired()) {
-            outcome = Outcome{};
-        } else {
-            try {
-                outcome = prepare(request);
-            } catch (const platform::Error& e) {
-                error = e.clone();
+    const auto shared = std::make_shared<const Request>(std::move(request));
+    // Read in the raster lane; bytes a worker may have to read are decoded
+    // in the worker lane, so that they hold up no raster picture.
+    PictureLoadLanes::run(
+        shared->program, PictureLoadLanes::Lane::raster, [this, alive, ticket, shared] {
+            std::optional<Bytes> bytes;
+            // A document closed meanwhile makes the read and the decode
+            // pointless: they are not begun.
+            if (!alive.expired()) {
+                try {
+                    bytes = read(*shared);
+                } catch (const platform::Error& e) {
+                    finish(alive, ticket, shared, nullptr, e.clone());
+                    return;
+                }
             }
-        }
+            if (!bytes) {
+                finish(alive, ticket, shared, std::make_shared<Outcome>(), nullptr);
+                return;
+            }
+            const bool mayNeedWorker = OriginalImage::mayNeedWorker(bytes->data);
+            const auto decodeAndFinish = [this, alive, ticket, shared, bytes = std::move(*bytes)] {
+                // Closed while waiting for the worker lane: nothing is decoded,
+                // and data saved for it goes again.
+                if (alive.expired()) {
+                    if (!bytes.savedPath.isEmpty()) {
+                        QFile::remove(bytes.savedPath);
+                    }
+                    finish(alive, ticket, shared, std::make_shared<Outcome>(), nullptr);
+                    return;
+                }
+                try {
+                    finish(alive, ticket, shared, std::make_shared<Outcome>(decode(*shared, bytes)),
+                           nullptr);
+                } catch (const platform::Error& e) {
+                    finish(alive, ticket, shared, nullptr, e.clone());
+                }
+            };
+            if (mayNeedWorker) {
+                PictureLoadLanes::run(shared->program, PictureLoadLanes::Lane::worker,
+                                      decodeAndFinish);
+            } else {
+                decodeAndFinish();
+            }
+        });
+}
+
+void ImageImport::finish(const std::weak_ptr<int>& alive, quint64 ticket,
+                         const std::shared_ptr<const Request>& request,
+                         std::shared_ptr<Outcome> outcome,
+                         std::shared_ptr<const platform::Error> error) {
+    {
         // The token goes with the outcome: the document stays taken until
         // the picture is in.
-        platform::MainThread::post([this, alive, ticket, outcome, error, done = request.done,
-                                    incoming = request.incoming] {
+        platform::MainThread::post([this, alive, ticket, outcome, error, done = request->done,
+                                    incoming = request->incoming] {
             // The caller hears of the end on every way out.
             struct Finish {
                 const Completion& done;
@@ -436,7 +497,7 @@ void ImageImport::start(Request request) {
                 }
             });
         }
-    });
+    }
 }
 
 void ImageImport::fullDecodeFailed(const OriginalImage::Pointer& image,

@@ -70,7 +70,10 @@ public:
 
     // Reads the data now and imports it in the background: a local file
     // first, else picture data in the order PDF, PNG, TIFF, others.
-    void setImageWithPasteboard(const QMimeData* pasteboard, Completion done = {});
+    // `program` is the bus name of the program that asked for the picture,
+    // empty for the user (PictureLoadLanes).
+    void setImageWithPasteboard(const QMimeData* pasteboard, Completion done = {},
+                                const QString& program = {});
     // The Services entry: false while a sheet is shown or when the data
     // holds no picture; otherwise starts the import and answers true.
     bool setImageWithServicePasteboard(const QMimeData* pasteboard);
@@ -117,9 +120,14 @@ public:
     static std::optional<QString> openPanelStartLocation(const QUrl& url);
 
     struct Request;
+    struct Outcome;
 
 private:
     void start(Request request);
+    // Hands the end of an import to the main thread. Any thread.
+    void finish(const std::weak_ptr<int>& alive, quint64 ticket,
+                const std::shared_ptr<const Request>& request, std::shared_ptr<Outcome> outcome,
+                std::shared_ptr<const platform::Error> error);
     // The whole pixels of a picture shown from a smaller decode did not
     // decode: the picture it replaced comes back, and the error shows.
     void fullDecodeFailed(const ambrel::OriginalImage::Pointer& image,

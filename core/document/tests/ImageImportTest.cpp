@@ -2,7 +2,7 @@
 #include "core/document/tests/WindowPresenterStub.h"
 
 #include "core/document/application/ImageImport.h"
-#include "core/document/package/DocumentWorkQueue.h"
+#include "core/document/application/PictureLoadLanes.h"
 #include "model/pictures/FullDecode.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <algorithm>
 #include <condition_variable>
@@ -46,7 +47,7 @@ protected:
 
     // Lets the background work finish and its results reach the document.
     void settle() {
-        kestrom::DocumentWorkQueue::waitForDone();
+        kestrom::PictureLoadLanes::waitForDone();
         platform::MainThread::drain();
         endEvent();
     }
@@ -636,9 +637,9 @@ TEST_F(ImportTest, anImportOfADocumentClosedMeanwhileIsNotBegun) {
         std::unique_lock held(lock);
         released.wait(held, [&] { return release; });
     };
-    // Every worker of the queue is held.
+    // Every thread of the user's lane is held.
     for (int i = 0; i < 2; ++i) {
-        kestrom::DocumentWorkQueue::run(hold);
+        kestrom::PictureLoadLanes::run({}, kestrom::PictureLoadLanes::Lane::raster, hold);
     }
     auto closing = std::make_unique<PrintDocument>();
     auto closingImport = std::make_unique<ImageImport>(*closing, m_window);
@@ -659,4 +660,70 @@ TEST_F(ImportTest, anImportOfADocumentClosedMeanwhileIsNotBegun) {
     settle();
     EXPECT_EQ(decoded, 0);
     EXPECT_EQ(ended, 1);
+}
+
+namespace {
+
+// Holds both threads of a lane until released.
+class HeldLane {
+public:
+    HeldLane(const QString& program, kestrom::PictureLoadLanes::Lane lane) {
+        for (int i = 0; i < 2; ++i) {
+            kestrom::PictureLoadLanes::run(program, lane, [this] {
+                std::unique_lock held(m_lock);
+                m_released.wait(held, [&] { return m_release; });
+            });
+        }
+    }
+    ~HeldLane() { release(); }
+    void release() {
+        {
+            std::lock_guard held(m_lock);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_release = false;
+};
+
+} // namespace
+
+// A raster picture never waits behind documents a worker reads, nor the
+// user's loads behind other programs': with those lanes held, the user's
+// PNG and PDF come in, and another program's PDF waits.
+TEST_F(ImportTest, loadsWaitOnlyBehindLoadsOfTheirOwnLane) {
+    using Lane = kestrom::PictureLoadLanes::Lane;
+    HeldLane usersDocuments({}, Lane::worker);
+    HeldLane othersRaster(QStringLiteral(":1.7"), Lane::raster);
+    HeldLane othersDocuments(QStringLiteral(":1.7"), Lane::worker);
+    const auto arrived = [&](const QString& path) {
+        return QTest::qWaitFor(
+            [&] {
+                platform::MainThread::drain();
+                return document().originalImage() && document().originalImage()->filePath() == path;
+            },
+            10000);
+    };
+    const QString raster = file("raster.png", png(40, 20));
+    import().setImageWithPasteboard(dropOf(raster).get());
+    EXPECT_TRUE(arrived(raster));
+
+    const QString page = file("page.pdf", pdf());
+    bool othersEnded = false;
+    import().setImageWithPasteboard(
+        dropOf(file("others.pdf", pdf())).get(), [&](const auto&) { othersEnded = true;
+},
+        QStringLiteral(":1.7"));
+usersDocuments.release();
+import().setImageWithPasteboard(dropOf(page).get());
+EXPECT_TRUE(arrived(page));
+EXPECT_FALSE(othersEnded);
+othersRaster.release();
+othersDocuments.release();
+settle();
+EXPECT_TRUE(othersEnded);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/application/ImageImport.h"
+#include "core/document/application/PictureLoadLanes.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/inspector/InspectorAnimations.h"
@@ -85,6 +86,7 @@ public:
     // Background imports finish and reach the document; the event's undo
     // group closes.
     static void settle() {
+        kestrom::PictureLoadLanes::waitForDone();
         DocumentWorkQueue::waitForDone();
         platform::MainThread::drain();
         // The inspector's small picture is drawn behind the new picture.

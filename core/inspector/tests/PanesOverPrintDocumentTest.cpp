@@ -1,4 +1,5 @@
 #include "core/document/application/ImageImport.h"
+#include "core/document/application/PictureLoadLanes.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/inspector/ElidedLabel.h"
@@ -85,6 +86,7 @@ struct PanesOverPrintDocument : ::testing::Test {
     // Background imports finish and reach the document; the event's undo
     // group closes.
     static void settle() {
+        kestrom::PictureLoadLanes::waitForDone();
         DocumentWorkQueue::waitForDone();
         platform::MainThread::drain();
         // The well's small picture is drawn behind it.

@@ -151,15 +151,15 @@ void PictureWorkerTestFaults::act(Stage stage, QByteArrayView document) {
     if (document.contains(QByteArrayView(opening ? crashOnOpen : crashOnRender))) {
         std::raise(SIGSEGV);
     }
-    if (opening) {
-        return;
-    }
-    if (document.contains(QByteArrayView(stallOnRender))) {
+    if (document.contains(QByteArrayView(opening ? stallOnOpen : stallOnRender))) {
         // Busy, as a library caught in a loop is.
         std::atomic<unsigned> spins{0};
         for (;;) {
             spins.fetch_add(1, std::memory_order_relaxed);
         }
+    }
+    if (opening) {
+        return;
     }
     if (document.contains(QByteArrayView(slowRender))) {
         // Busy for a while, as a page that takes long to draw keeps it.

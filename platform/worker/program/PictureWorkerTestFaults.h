@@ -9,17 +9,18 @@
 namespace platform {
 
 // Faults the tests make a picture worker play, by a marker in the
-// document's bytes: a crash when the document is opened or drawn, a
-// drawing that never ends, a slow one (busy for a second and a half); and
-// the attack steps of the probe. Only where the program was started with
-// PictureWorkerLimits::testFaultsVariable set to 1; a worker of a user's
-// program never looks for them.
+// document's bytes: a crash when the document is opened or drawn, an
+// opening or a drawing that never ends, a slow drawing (busy for a second
+// and a half); and the attack steps of the probe. Only where the program
+// was started with PictureWorkerLimits::testFaultsVariable set to 1; a
+// worker of a user's program never looks for them.
 class PictureWorkerTestFaults {
 public:
     enum class Stage { open, render };
 
     static constexpr const char* crashOnOpen = "lunvik-test-fault:crash-on-open";
     static constexpr const char* crashOnRender = "lunvik-test-fault:crash-on-render";
+    static constexpr const char* stallOnOpen = "lunvik-test-fault:stall-on-open";
     static constexpr const char* stallOnRender = "lunvik-test-fault:stall-on-render";
     static constexpr const char* slowRender = "lunvik-test-fault:slow-render";
 

@@ -1,0 +1,212 @@
+// Other programs hand over pictures whose opening stalls in its picture
+// worker until the deadline, as many as they may, on the test's own session
+// bus: the user's pictures opened in the window meanwhile, and another
+// program's raster picture, come in at once; a program beyond its bound of
+// loads is refused at once, and says why.
+
+#include "ScriptingTestSupport.h"
+
+#include "core/document/application/PrintJobDocument.h"
+#include "core/scripting/ScriptedLoadBound.h"
+#include "core/scripting/ScriptingService.h"
+#include "core/window/DocumentWindow.h"
+#include "platform/tests/support/TestPictures.h"
+#include "platform/worker/PictureWorkerLimits.h"
+#include "platform/worker/program/PictureWorkerTestFaults.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+#include <vector>
+
+using kestrom::ScriptedLoadBound;
+using kestrom::ScriptingService;
+
+namespace {
+
+#ifdef LUNVIK_SANITIZED_BUILD
+constexpr int atOnce = 3000;
+#else
+// What the user waited for these was minutes.
+constexpr int atOnce = 1000;
+#endif
+
+// A page whose worker never ends opening it; each is a document of its own
+// (the serial), so that no two loads are the same picture.
+QByteArray stallingPdf(int serial) {
+    return testpictures::pdf(
+        {QRectF(0, 0, 200, 100),
+         {},
+         0,
+         QStringLiteral("% %1 %2\n0 0 0 rg 0 0 100 50 re f")
+             .arg(QLatin1String(platform::PictureWorkerTestFaults::stallOnOpen))
+             .arg(serial)});
+}
+
+// Another program on the bus: a connection of its own, with its own name.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& name)
+        : m_name(name),
+          m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
+    ~OtherProgram() { QDBusConnection::disconnectFromBus(m_name); }
+
+    QDBusPendingCall loadImage(const QByteArray& bytes, const QString& mimeType) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            ScriptingService::serviceName, ScriptingService::applicationPath,
+            ScriptingService::servicesInterface, QStringLiteral("LoadImage"));
+        call << bytes << mimeType;
+        return m_connection.asyncCall(call, 120000);
+    }
+    // A document's LoadImage of the file.
+    QDBusPendingCall loadImage(const QString& document, const QString& path) {
+        QDBusMessage call = QDBusMessage::createMethodCall(ScriptingService::serviceName, document,
+                                                           ScriptingService::documentInterface,
+                                                           QStringLiteral("LoadImage"));
+        call << QVariantMap{{QStringLiteral("in"), path}};
+        return m_connection.asyncCall(call, 120000);
+    }
+
+private:
+    QString m_name;
+    QDBusConnection m_connection;
+};
+
+class FairLoadsTest : public ScriptingTest {
+protected:
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* focus = QGuiApplication::focusWindow();
+        ASSERT_TRUE(focus) << "no window takes keys";
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+    }
+
+    // File › Open from the keyboard in the first document's window,
+    // choosing the file.
+    void openWithPanel(const QString& path) {
+        kestrom::DocumentWindow* window = kestrom::DocumentWindow::windowFor(document(0));
+        ASSERT_TRUE(window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        press(Qt::Key_O, Qt::ControlModifier);
+        QFileDialog* panel = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* shown = qobject_cast<QFileDialog*>(widget);
+                    if (shown && shown->objectName() == QStringLiteral("OpenPanel") &&
+                        shown->isVisible()) {
+                        panel = shown;
+                    }
+                }
+                return panel != nullptr;
+            },
+            10000));
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+
+    // The document whose picture comes from the file, shown in its window.
+    kestrom::PrintJobDocument* showing(const QString& path) const {
+        for (int i = 0; i < documentCount(); ++i) {
+            kestrom::PrintJobDocument* each = document(i);
+            const auto& picture = each->job().originalImage();
+            if (picture && picture->fileURL() == QUrl::fromLocalFile(path)) {
+                auto* window = kestrom::DocumentWindow::windowFor(each);
+                return window && window->isVisible() ? each : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    // Set before the application makes its workers.
+    struct Faults {
+        Faults() { qputenv(platform::PictureWorkerLimits::testFaultsVariable, "1"); }
+        ~Faults() { qunsetenv(platform::PictureWorkerLimits::testFaultsVariable); }
+    } m_faults;
+};
+
+} // namespace
+
+TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesNorOtherPrograms) {
+    // Three programs hand over as many stalling pages as each may.
+    std::vector<std::unique_ptr<OtherProgram>> programs;
+    std::vector<QDBusPendingCall> stalling;
+    int serial = 0;
+    for (int p = 0; p < 3; ++p) {
+        programs.push_back(std::make_unique<OtherProgram>(QStringLiteral("flooding%1").arg(p)));
+        for (int i = 0; i < ScriptedLoadBound::loadsPerProgram; ++i) {
+            stalling.push_back(programs.back()->loadImage(stallingPdf(++serial),
+                                                          QStringLiteral("application/pdf")));
+        }
+    }
+    ASSERT_EQ(stalling.size(), 12u);
+    // Every stalling page is under way: a document waits for each, the
+    // first untitled one among them.
+    ASSERT_TRUE(waitUntil([&] { return documentCount() == 12; }, 10000)) << documentCount();
+
+    const QString picture = m_folder.filePath(QStringLiteral("mark.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(smallPng());
+    }
+    // One more of the first program, by the Services and by a document alike.
+    QDBusPendingCall beyond[] = {
+        programs.front()->loadImage(stallingPdf(++serial), QStringLiteral("application/pdf")),
+        programs.front()->loadImage(pathOf(0), picture)};
+    for (QDBusPendingCall& call : beyond) {
+        ASSERT_TRUE(waitUntil([&] { return call.isFinished(); }, 10000));
+        const QDBusMessage refused = call.reply();
+        ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(refused.errorName(), ScriptingService::scriptErrorName);
+        EXPECT_EQ(refused.errorMessage(),
+                  QStringLiteral("The picture was not loaded: a program may have at most %1 "
+                                 "pictures loading at a time, and this one has that many loading "
+                                 "already. Try again once one of them has loaded.")
+                      .arg(ScriptedLoadBound::loadsPerProgram));
+    }
+
+    // The user's PNG by File › Open shows at once.
+    ASSERT_NO_FATAL_FAILURE(openWithPanel(picture));
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_TRUE(waitUntil([&] { return showing(picture) != nullptr; }, 30000));
+    EXPECT_LT(shown.elapsed(), atOnce);
+
+    // Another program's PNG is answered at once.
+    OtherProgram other(QStringLiteral("other"));
+    QElapsedTimer answered;
+    answered.start();
+    QDBusPendingCall loaded = other.loadImage(smallPng(), QStringLiteral("image/png"));
+    EXPECT_TRUE(waitUntil([&] { return loaded.isFinished(); }, 30000));
+    EXPECT_LT(answered.elapsed(), atOnce);
+    EXPECT_EQ(loaded.reply().type(), QDBusMessage::ReplyMessage)
+        << loaded.reply().errorMessage().toStdString();
+
+    // The user's own PDF opens too, on a worker the stalled ones left.
+    const QString page = m_folder.filePath(QStringLiteral("page.pdf"));
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testpictures::pdf(
+            {QRectF(0, 0, 200, 100), {}, 0, QStringLiteral("0 0 0 rg 0 0 100 50 re f")}));
+    }
+    ASSERT_NO_FATAL_FAILURE(openWithPanel(page));
+    // Well within the deadline the stalled pages wait for.
+    EXPECT_TRUE(waitUntil([&] { return showing(page) != nullptr; }, 10000));
+
+    for (const QDBusPendingCall& call : stalling) {
+        EXPECT_FALSE(call.isFinished());
+    }
+}
