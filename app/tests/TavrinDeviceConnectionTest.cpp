@@ -206,6 +206,25 @@ TEST_F(TavrinPrint, cancelWhileColumnsStreamIsRefusedAndTheJobEndsAsAFinishedPri
     EXPECT_EQ(progress->completedUnitCount(), -1); // the closing step ran
 }
 
+// The note of a job that stopped in the middle is the device's own: another
+// device of the model whose state goes unanswered is still sent its job, as
+// any such device is. (The device itself refusing the next job until it
+// answers is KernelUsbWindowPrint's.)
+TEST_F(TavrinPrint, anInterruptedJobHoldsBackOnlyTheDeviceItWasSentTo) {
+    TavrinSimulatedDevice::Configuration failing;
+    failing.failAfterColumnBytes = 10000;
+    TavrinSimulatorUsb first(failing);
+    EXPECT_TRUE(print(first, markTask()));
+    {
+        TavrinSimulatedDevice::Configuration silent;
+        silent.stateReplyMode = ReplyMode::silent;
+        TavrinSimulatorUsb other(silent);
+        EXPECT_FALSE(print(other, markTask()));
+        ASSERT_EQ(other.device().jobs().size(), 1);
+        EXPECT_TRUE(other.device().jobs().first().isComplete());
+    }
+}
+
 // A device lost after columns went out leaves a partly exposed screen, and
 // the error says so and how far the job got; lost before any column, the
 // transport's own error.
