@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             picture->draw(QRectF(0, 0, 48, 32), ambrel::ImageRotation::none, true, *context, false);
         } catch (const ambrel::OriginalImageError& error) {
             // The worker that drew it failed: refused, as the window does.
-            fuzzCheck(error.errorCase() == ambrel::OriginalImageError::Case::cannotBeDrawn,
+            fuzzCheck(error.errorCase() == ambrel::OriginalImageError::Case::cannotBeDrawn ||
+                          error.errorCase() == ambrel::OriginalImageError::Case::interrupted ||
+                          error.errorCase() == ambrel::OriginalImageError::Case::tooLarge,
                       "a drawing failed for another reason than its worker");
         }
     }

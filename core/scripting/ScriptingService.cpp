@@ -812,6 +812,12 @@ void ScriptingService::loadImage(const Call& call) {
             case Case::cannotBeDrawn:
                 key = "Scripting_Services_CannotBeDrawn";
                 break;
+            case Case::tooManyScans:
+                key = "Scripting_Services_TooManyScans";
+                break;
+            case Case::interrupted:
+                key = "Scripting_Services_Interrupted";
+                break;
             case Case::containsNoValidImage:
                 break;
             }

@@ -331,7 +331,13 @@ OriginalImage::fromPdfPage(const std::shared_ptr<const platform::PdfPage>& page,
                     const auto restore = qScopeGuard([&] { context.restoreGState(); });
                     try {
                         page->draw(context);
-                    } catch (const platform::PictureWorkerError&) {
+                    } catch (const platform::PictureWorkerError& error) {
+                        if (error.isInterruption()) {
+                            throw OriginalImageError::interrupted(name);
+                        }
+                        if (error.cause() == platform::PictureWorkerError::Cause::tooLarge) {
+                            throw OriginalImageError::tooLarge(name);
+                        }
                         throw OriginalImageError::cannotBeDrawn(name);
                     }
                 }};

@@ -27,6 +27,10 @@ qint64 codeOf(OriginalImageError::Case c) {
         return OriginalImageError::cannotAllocateMemoryScriptNumber;
     case OriginalImageError::Case::cannotBeDrawn:
         return OriginalImageError::cannotBeDrawnScriptNumber;
+    case OriginalImageError::Case::tooManyScans:
+        return OriginalImageError::tooManyScansScriptNumber;
+    case OriginalImageError::Case::interrupted:
+        return OriginalImageError::interruptedScriptNumber;
     case OriginalImageError::Case::containsNoValidImage:
         break;
     }
@@ -54,6 +58,14 @@ OriginalImageError OriginalImageError::cannotBeDrawn(const QString& name) {
     return OriginalImageError(Case::cannotBeDrawn, name);
 }
 
+OriginalImageError OriginalImageError::tooManyScans(const QString& name) {
+    return OriginalImageError(Case::tooManyScans, name);
+}
+
+OriginalImageError OriginalImageError::interrupted(const QString& name) {
+    return OriginalImageError(Case::interrupted, name);
+}
+
 OriginalImageError OriginalImageError::refusal(platform::PictureRefusal why, const QString& name) {
     switch (why) {
     case platform::PictureRefusal::tooLarge:
@@ -62,6 +74,10 @@ OriginalImageError OriginalImageError::refusal(platform::PictureRefusal why, con
         return cannotAllocateMemory(name);
     case platform::PictureRefusal::cannotBeDrawn:
         return cannotBeDrawn(name);
+    case platform::PictureRefusal::tooManyScans:
+        return tooManyScans(name);
+    case platform::PictureRefusal::interrupted:
+        return interrupted(name);
     case platform::PictureRefusal::noPicture:
         break;
     }
@@ -76,6 +92,10 @@ QString OriginalImageError::codeIdentifier() const {
         return QStringLiteral("cannotAllocateMemory");
     case Case::cannotBeDrawn:
         return QStringLiteral("cannotBeDrawn");
+    case Case::tooManyScans:
+        return QStringLiteral("tooManyScans");
+    case Case::interrupted:
+        return QStringLiteral("interrupted");
     case Case::containsNoValidImage:
         break;
     }

@@ -18,6 +18,11 @@ public:
         // The worker process that read or drew it crashed, was killed by its
         // limits or missed its deadline.
         cannotBeDrawn,
+        // A JPEG of more scans than are decoded, whatever its pixels.
+        tooManyScans,
+        // The worker process that read or drew it was killed or stopped from
+        // outside the program.
+        interrupted,
     };
 
     static const QString domain;
@@ -27,11 +32,15 @@ public:
     static constexpr qint64 tooLargeScriptNumber = 413;
     static constexpr qint64 cannotAllocateMemoryScriptNumber = 507;
     static constexpr qint64 cannotBeDrawnScriptNumber = 502;
+    static constexpr qint64 tooManyScansScriptNumber = 422;
+    static constexpr qint64 interruptedScriptNumber = 503;
 
     static OriginalImageError containsNoValidImage(const QString& name);
     static OriginalImageError tooLarge(const QString& name);
     static OriginalImageError cannotAllocateMemory(const QString& name);
     static OriginalImageError cannotBeDrawn(const QString& name);
+    static OriginalImageError tooManyScans(const QString& name);
+    static OriginalImageError interrupted(const QString& name);
     // The error for the reason a decoder gave.
     static OriginalImageError refusal(platform::PictureRefusal why, const QString& name);
 

@@ -3,6 +3,7 @@
 #include "platform/graphics/DataItemProvider.h"
 #include "platform/graphics/FileType.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/tests/support/ChildProcesses.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <zlib.h>
+
+#include <future>
+#include <thread>
 
 using ambrel::Dpi;
 using ambrel::OriginalImage;
@@ -454,4 +459,95 @@ TEST(OriginalImage, aPageItsWorkerFailsOnCannotBeDrawn) {
             EXPECT_EQ(e.name(), QStringLiteral("x.pdf"));
         }
     }
+}
+
+// A JPEG refused for its number of scans says so, with a number of its own
+// for scripts, however few its pixels: it is not too large.
+TEST(OriginalImage, aJpegOfTooManyScansSaysSoRatherThanTooLarge) {
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    const QByteArray many = tp::jpegWithEmptyScans(small, 5000);
+    platform::PictureRefusal why = platform::PictureRefusal::noPicture;
+    EXPECT_FALSE(OriginalImage::fromData(
+        &testworkers::pool(), many, QUrl::fromLocalFile(QStringLiteral("/p/scans.jpg")), &why));
+    EXPECT_EQ(why, platform::PictureRefusal::tooManyScans);
+    try {
+        OriginalImage::fromDataOrThrow(&testworkers::pool(), many,
+                                       QUrl::fromLocalFile(QStringLiteral("/p/scans.jpg")),
+                                       QStringLiteral("scans.jpg"));
+        ADD_FAILURE() << "no error";
+    } catch (const OriginalImageError& e) {
+        EXPECT_EQ(e.errorCase(), OriginalImageError::Case::tooManyScans);
+        EXPECT_EQ(e.code(), OriginalImageError::tooManyScansScriptNumber);
+        EXPECT_NE(e.code(), OriginalImageError::tooLargeScriptNumber);
+        EXPECT_EQ(e.localizedDescription(),
+                  QStringLiteral("“scans.jpg” cannot be read: it is stored in more scans than a "
+                                 "picture may have."));
+    }
+}
+
+// A page whose worker is stopped from outside (a stop signal) while it
+// draws says what happened, not that the page takes too much; the page is
+// not to blame, and draws once the workers run again.
+TEST(OriginalImage, aPageWhoseWorkerIsStoppedFromOutsideSaysSo) {
+    const auto workers = testworkers::make(false, 1000);
+    const auto page =
+        OriginalImage::fromData(workers.get(), tp::pdf({QRectF(0, 0, 200, 100), {}, 0, {}}),
+                                QUrl::fromLocalFile(QStringLiteral("/tmp/y.pdf")));
+    ASSERT_TRUE(page);
+    const std::vector<pid_t> stopped = workers->processes();
+    ASSERT_FALSE(stopped.empty());
+    for (const pid_t worker : stopped) {
+        for (const pid_t process : ChildProcesses::tree(worker)) {
+            kill(process, SIGSTOP);
+        }
+    }
+    auto context = platform::GraphicsContext::makeBitmap(
+        platform::GraphicsContext::PixelFormat::gray8, 100, 50);
+    try {
+        page->draw(QRectF(0, 0, 100, 50), *context, false);
+        ADD_FAILURE() << "drawn";
+    } catch (const OriginalImageError& e) {
+        EXPECT_EQ(e.errorCase(), OriginalImageError::Case::interrupted);
+        EXPECT_EQ(e.localizedDescription(),
+                  QStringLiteral("“y.pdf” could not be drawn: the process drawing it was killed "
+                                 "or stopped from outside the program."));
+    }
+    // The stopped workers were ended; the page draws on fresh ones.
+    for (const pid_t worker : stopped) {
+        for (const pid_t process : ChildProcesses::tree(worker)) {
+            kill(process, SIGCONT);
+        }
+    }
+    EXPECT_NO_THROW(page->draw(QRectF(0, 0, 100, 50), *context, false));
+}
+
+// The same for a worker killed from outside while it draws.
+TEST(OriginalImage, aPageWhoseWorkerIsKilledFromOutsideSaysSo) {
+    const auto workers = testworkers::make(true);
+    const auto page = OriginalImage::fromData(
+        workers.get(),
+        tp::pdf({QRectF(0, 0, 200, 100),
+                 {},
+                 0,
+                 QStringLiteral("% ") +
+                     QLatin1String(platform::PictureWorkerTestFaults::slowRender) +
+                     QStringLiteral("\n0 0 0 rg 0 0 100 50 re f")}),
+        QUrl::fromLocalFile(QStringLiteral("/tmp/z.pdf")));
+    ASSERT_TRUE(page);
+    auto drawing = std::async(std::launch::async, [&] {
+        auto context = platform::GraphicsContext::makeBitmap(
+            platform::GraphicsContext::PixelFormat::gray8, 100, 50);
+        try {
+            page->draw(QRectF(0, 0, 100, 50), *context, false);
+        } catch (const OriginalImageError& e) {
+            return e.errorCase();
+        }
+        return OriginalImageError::Case::containsNoValidImage;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const pid_t worker : workers->processes()) {
+        kill(worker, SIGKILL);
+    }
+    EXPECT_EQ(drawing.get(), OriginalImageError::Case::interrupted);
 }

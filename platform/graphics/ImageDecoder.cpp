@@ -198,8 +198,10 @@ std::optional<DecodedImage> decodedJpeg(JpegDecoder::Outcome outcome, DecodedIma
         }
         return decoded;
     case JpegDecoder::Outcome::tooLarge:
-    case JpegDecoder::Outcome::tooManyScans:
         refuse(why, PictureRefusal::tooLarge);
+        return std::nullopt;
+    case JpegDecoder::Outcome::tooManyScans:
+        refuse(why, PictureRefusal::tooManyScans);
         return std::nullopt;
     case JpegDecoder::Outcome::outOfMemory:
         refuse(why, PictureRefusal::outOfMemory);

@@ -14,6 +14,12 @@ enum class PictureRefusal {
     // The worker process that read or drew it crashed, was killed by its
     // limits or missed its deadline (PictureWorkerClient).
     cannotBeDrawn,
+    // A JPEG of more scans than the decoder decodes (JpegDecoder), whatever
+    // its pixels.
+    tooManyScans,
+    // The worker process that read or drew it was killed or stopped from
+    // outside the program: the picture is not to blame.
+    interrupted,
 };
 
 } // namespace platform

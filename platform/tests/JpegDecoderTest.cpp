@@ -156,7 +156,7 @@ TEST(JpegDecoder, refusesWhatMakesNoPicture) {
 // A progressive photo followed by 100,000 scans that hold nothing (a
 // megabyte), each a pass over the picture's blocks: the decode ends as the
 // library starts on the scan past the limit, at every scale, and the
-// picture is refused as too large. A file of as many scans as the limit
+// picture is refused for its scans, not as too large. A file of as many scans as the limit
 // decodes as Qt's reader decodes it.
 TEST(JpegDecoder, aDecodeEndsPastTheScanLimit) {
     const QImage picture = photoLike(256, 192);
@@ -173,11 +173,11 @@ TEST(JpegDecoder, aDecodeEndsPastTheScanLimit) {
     platform::PictureRefusal why = platform::PictureRefusal::noPicture;
     DecodingRows rows;
     EXPECT_FALSE(ImageDecoder::decode(many, &why, &rows));
-    EXPECT_EQ(why, platform::PictureRefusal::tooLarge);
+    EXPECT_EQ(why, platform::PictureRefusal::tooManyScans);
     EXPECT_EQ(rows.waitForRows(1), 0);
     why = platform::PictureRefusal::noPicture;
     EXPECT_FALSE(ImageDecoder::decodeScaled(many, QSize(32, 24), &why));
-    EXPECT_EQ(why, platform::PictureRefusal::tooLarge);
+    EXPECT_EQ(why, platform::PictureRefusal::tooManyScans);
 
     // The library's own ten scans and the empty ones up to the limit.
     const QByteArray atTheLimit =

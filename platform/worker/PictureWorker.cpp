@@ -29,6 +29,29 @@ namespace {
 // How long a worker whose socket closed may take to end by itself.
 constexpr std::chrono::milliseconds endGrace{1000};
 
+// Whether the process, or one it started, is stopped (by a stop signal or a
+// debugger): from /proc, where its state follows its name in parentheses.
+bool isStopped(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.read(4096);
+        const qsizetype nameEnd = text.lastIndexOf(')');
+        if (nameEnd > 0 && nameEnd + 2 < text.size() &&
+            (text[nameEnd + 2] == 'T' || text[nameEnd + 2] == 't')) {
+            return true;
+        }
+    }
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+            if (!child.isEmpty() && isStopped(pid_t(child.toInt()))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 QString signalName(int signal) {
     const char* name = sigabbrev_np(signal);
     return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signal);
@@ -148,13 +171,18 @@ PictureWorker::exchange(Protocol::Header& request, std::size_t size, std::span<c
     switch (result) {
     case WorkerChannel::Result::received:
         break;
-    case WorkerChannel::Result::timedOut:
-        Log::line(QStringLiteral("the picture worker %1 missed its deadline of %2 ms; it is "
-                                 "killed")
+    case WorkerChannel::Result::timedOut: {
+        // One stopped from outside did not miss it for its picture's sake.
+        const bool stopped = isStopped(m_pid);
+        Log::line(QStringLiteral("the picture worker %1 %2 its deadline of %3 ms; it is killed")
                       .arg(m_pid)
+                      .arg(stopped ? QStringLiteral("was stopped from outside past")
+                                   : QStringLiteral("missed"))
                       .arg(deadline.count()));
         end(true);
-        return PictureWorkerError::Cause::missedDeadline;
+        return stopped ? PictureWorkerError::Cause::stopped
+                       : PictureWorkerError::Cause::missedDeadline;
+    }
     case WorkerChannel::Result::closed:
     case WorkerChannel::Result::failed:
         return end(false);
@@ -222,9 +250,14 @@ PictureWorkerError::Cause PictureWorker::end(bool kill) {
     }
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-        if (signal == SIGKILL) {
+        // Signals that only come from outside: the system short of memory,
+        // a person. The worker's own faults and limits end it otherwise.
+        if (signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP ||
+            signal == SIGQUIT) {
             if (!kill) {
-                Log::line(QStringLiteral("the picture worker %1 was killed").arg(pid));
+                Log::line(QStringLiteral("the picture worker %1 was killed (%2)")
+                              .arg(pid)
+                              .arg(signalName(signal)));
             }
             return PictureWorkerError::Cause::killed;
         }

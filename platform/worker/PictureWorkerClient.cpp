@@ -56,9 +56,18 @@ void refuse(PictureRefusal* why, PictureRefusal refusal) {
 }
 
 // A worker that failed: its picture is refused as too large when the
-// memory granted to it ran out, else as one that cannot be drawn.
+// memory granted to it ran out, as interrupted when it was killed or
+// stopped from outside, else as one that cannot be drawn.
 PictureRefusal refusalOf(Cause cause) {
-    return cause == Cause::tooLarge ? PictureRefusal::tooLarge : PictureRefusal::cannotBeDrawn;
+    switch (cause) {
+    case Cause::tooLarge:
+        return PictureRefusal::tooLarge;
+    case Cause::killed:
+    case Cause::stopped:
+        return PictureRefusal::interrupted;
+    default:
+        return PictureRefusal::cannotBeDrawn;
+    }
 }
 
 PictureRefusal refusalOf(Protocol::Status status) {

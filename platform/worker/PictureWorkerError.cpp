@@ -6,11 +6,24 @@ namespace platform {
 
 const QString PictureWorkerError::domain = QStringLiteral("Platform.PictureWorkerError");
 
+namespace {
+
+QString description(PictureWorkerError::Cause cause) {
+    switch (cause) {
+    case PictureWorkerError::Cause::killed:
+    case PictureWorkerError::Cause::stopped:
+        return PlatformText::text(QStringLiteral("PictureWorker_drawingInterrupted"));
+    case PictureWorkerError::Cause::tooLarge:
+        return PlatformText::text(QStringLiteral("PictureWorker_pictureTooLarge"));
+    default:
+        return PlatformText::text(QStringLiteral("PictureWorker_pictureNotDrawn"));
+    }
+}
+
+} // namespace
+
 PictureWorkerError::PictureWorkerError(Cause cause)
-    : Error(domain, qint64(cause),
-            UserInfo{
-                PlatformText::text(QStringLiteral("PictureWorker_pictureNotDrawn")), {}, {}, {}}),
-      m_cause(cause) {}
+    : Error(domain, qint64(cause), UserInfo{description(cause), {}, {}, {}}), m_cause(cause) {}
 
 std::shared_ptr<const Error> PictureWorkerError::clone() const {
     return std::make_shared<PictureWorkerError>(*this);

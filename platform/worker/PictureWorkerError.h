@@ -17,6 +17,9 @@ public:
         // Killed from outside (SIGKILL): the system short of memory, or a
         // person.
         killed,
+        // Stopped from outside (a stop signal, a debugger) and so missed
+        // its deadline.
+        stopped,
         missedDeadline,
         // Answered what no worker answers.
         brokeProtocol,
@@ -34,9 +37,14 @@ public:
 
     Cause cause() const { return m_cause; }
     // Whether the picture itself is to blame, so that drawing it again
-    // would fail again: every cause but a kill from outside and a worker
-    // that did not start.
-    bool isOwnFault() const { return m_cause != Cause::killed && m_cause != Cause::unavailable; }
+    // would fail again: every cause but a kill or stop from outside and a
+    // worker that did not start.
+    bool isOwnFault() const {
+        return m_cause != Cause::killed && m_cause != Cause::stopped &&
+               m_cause != Cause::unavailable;
+    }
+    // Whether the worker was killed or stopped from outside the program.
+    bool isInterruption() const { return m_cause == Cause::killed || m_cause == Cause::stopped; }
 
     std::shared_ptr<const Error> clone() const override;
     [[noreturn]] void raise() const override;

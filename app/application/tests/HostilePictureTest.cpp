@@ -179,7 +179,7 @@ protected:
 } // namespace
 
 // Each refused as too large, from its bytes or once its decode passes a
-// bound, and the program goes on.
+// bound (the JPEG of many scans for its scans), and the program goes on.
 TEST_F(HostilePictureTest, PicturesBeyondTheBudgetAreRefusedAsTooLarge) {
     struct Input {
         const char* name;
@@ -209,7 +209,11 @@ TEST_F(HostilePictureTest, PicturesBeyondTheBudgetAreRefusedAsTooLarge) {
         const Outcome outcome = load(input.path);
         report(input.name, outcome);
         ASSERT_EQ(outcome.reply.type(), QDBusMessage::ErrorMessage);
-        EXPECT_TRUE(outcome.reply.errorMessage().contains(QStringLiteral("is too large")))
+        // A JPEG of many scans is refused for them, not for its pixels.
+        const QString reason = input.path.endsWith(QStringLiteral("scans.jpg"))
+                                   ? QStringLiteral("stored in more scans than a picture may have")
+                                   : QStringLiteral("is too large");
+        EXPECT_TRUE(outcome.reply.errorMessage().contains(reason))
             << outcome.reply.errorMessage().toStdString();
         expectAlive();
     }

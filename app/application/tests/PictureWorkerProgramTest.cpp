@@ -176,7 +176,10 @@ TEST_F(PictureWorkerProgram, AWorkerKilledMidPrintEndsThePrintAndTheNextPrintWor
     EXPECT_GT(killed, 0);
     const QDBusMessage failed = print.reply();
     ASSERT_EQ(failed.type(), QDBusMessage::ErrorMessage);
-    EXPECT_TRUE(failed.errorMessage().contains(QStringLiteral("“slow.pdf” ") + cannotBeDrawn))
+    // What happened, not that the page takes too much.
+    EXPECT_TRUE(failed.errorMessage().contains(
+        QStringLiteral("“slow.pdf” could not be drawn: the process drawing it was killed or "
+                       "stopped from outside the program.")))
         << failed.errorMessage().toStdString();
     EXPECT_FALSE(jobPrinted(1));
 

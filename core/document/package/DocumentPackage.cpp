@@ -515,6 +515,7 @@ std::shared_ptr<const platform::Error>
 DocumentPackage::pictureNotRead(const QString& path, platform::PictureRefusal why) {
     switch (why) {
     case platform::PictureRefusal::tooLarge:
+    case platform::PictureRefusal::tooManyScans:
         return DocumentFileError::pictureNotRead(path, Damage::tooLarge).clone();
     case platform::PictureRefusal::outOfMemory:
         return DocumentFileError::pictureNotRead(path, Damage::noMemoryForPicture).clone();
