@@ -520,7 +520,8 @@ DocumentPackage::pictureNotRead(const QString& path, platform::PictureRefusal wh
     case platform::PictureRefusal::outOfMemory:
         return DocumentFileError::pictureNotRead(path, Damage::noMemoryForPicture).clone();
     case platform::PictureRefusal::cannotBeDrawn:
-        // Slow or stalled, not damaged: it may open another time.
+    case platform::PictureRefusal::interrupted:
+        // Slow, stalled or stopped, not damaged: it may open another time.
         return DocumentFileError::pictureNotRead(path, Damage::pictureNotDrawn).clone();
     case platform::PictureRefusal::noPicture:
         break;
