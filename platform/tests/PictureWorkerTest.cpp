@@ -219,15 +219,34 @@ TEST(PictureWorker, aWorkerKilledFromOutsideFailsOnlyTheDrawingItWasDoing) {
     const auto faults = testworkers::make(true);
     const auto slow = PdfPage::firstPage(*faults, page(Faults::slowRender));
     ASSERT_TRUE(slow);
+    // Killed while it draws: once a worker is busy, not after a guessed
+    // while, which on a busy machine may end before the request arrives.
+    // The workers started beside the first have set themselves up by then,
+    // so that only the drawing keeps one busy.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((faults->processes().size() < platform::PictureWorkerLimits::maximumWorkers() ||
+            ChildProcesses::busyMilliseconds(workers(), 100) > 5) &&
+           std::chrono::steady_clock::now() < limit) {
+    }
     auto drawing = std::async(std::launch::async, [&] { return causeOfDrawing(*slow); });
-    QThread::msleep(500);
-    for (const pid_t worker : workers()) {
+    while (ChildProcesses::busyMilliseconds(workers(), 50) < 10 &&
+           std::chrono::steady_clock::now() < limit) {
+    }
+    const std::vector<pid_t> killed = workers();
+    for (const pid_t worker : killed) {
         kill(worker, SIGKILL);
     }
     EXPECT_EQ(drawing.get(), PictureWorkerError::Cause::killed);
     // Once the killed ones are gone (the idle ones among them are not given
-    // another request), the page draws.
-    while (!workers().empty()) {
+    // another request), the page draws. Workers started since are not
+    // waited for: they stay, kept warm.
+    const auto gone = [&] {
+        const std::vector<pid_t> now = workers();
+        return std::none_of(killed.begin(), killed.end(), [&](pid_t worker) {
+            return std::find(now.begin(), now.end(), worker) != now.end();
+        });
+    };
+    while (!gone()) {
         QThread::msleep(10);
     }
     EXPECT_TRUE(showsTheSquare(drawn(*slow)));
