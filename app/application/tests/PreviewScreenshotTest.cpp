@@ -239,7 +239,10 @@ TEST(PreviewScreenshot, aThresholdPreviewIsBlackAndWhiteAtEveryDevicePixelRatio)
                                    &ambrel::BlackConversionThresholdOption::threshold),
                                threshold);
         ASSERT_TRUE(QTest::qWaitFor([&] { return preview.showsPrintedTiles(); }, 30000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->effectiveAlphaValue() == 1.0; }, 5000));
+        // The new picture has faded and bounced into place: its tiles may
+        // come first on a busy machine.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view->effectiveAlphaValue() == 1.0 && view->scale() == 1.0; }, 30000));
         const QRectF frame =
             canvas->mapFromScene(view->mapRectToScene(view->bounds())).boundingRect();
         // At once, while the tiles for the scale are still being made, and
