@@ -135,6 +135,7 @@ void TavrinSimulatorServer::serveConnection(int connection) {
     say(QStringLiteral("opened"));
     m_device.reconnect();
     QByteArray buffer(64 * 1024, '\0');
+    bool hostGone = false;
     for (;;) {
         pollfd fds[2] = {{connection, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -177,8 +178,14 @@ void TavrinSimulatorServer::serveConnection(int connection) {
             say(QStringLiteral("failed in the middle of a job; disconnecting"));
             break;
         }
-        if (!writeReplies(connection)) {
-            break;
+        // A host gone before its answer has still handed over what it
+        // wrote, and a device images every byte it took; answers from then
+        // on go nowhere.
+        if (hostGone) {
+            m_device.takeReply(m_device.pendingReplySize());
+        } else if (!writeReplies(connection)) {
+            say(QStringLiteral("host gone before its answer; taking the rest it sent"));
+            hostGone = true;
         }
         if (m_bytesPerSecond > 0) {
             // The next bytes wait until these are imaged, or for a stop.

@@ -14,7 +14,8 @@ namespace lunvik {
 // Serves a simulated device on a local (Unix domain) socket. The socket
 // carries the USB byte stream unchanged in both directions; one accepted
 // connection is one opening of the device, and closing it unplugs nothing but
-// drops a half-received command. When the device fails in the middle of a job
+// drops a half-received command; what the host sent before it closed is taken
+// whole, answered or not. When the device fails in the middle of a job
 // the connection is closed, as if the cable had been pulled.
 class TavrinSimulatorServer {
 public:

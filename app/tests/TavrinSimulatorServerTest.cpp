@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -108,6 +109,35 @@ TEST(TavrinSimulatorServer, dropsTheConnectionWhenTheDeviceFails) {
     EXPECT_EQ(readSome(again, 18).size(), 18);
     ::close(again);
     server.stop();
+}
+
+// A host that wrote a whole job and let go before the device answered its
+// state query: the device images what it received, as one on USB does, and
+// its answer goes nowhere.
+TEST(TavrinSimulatorServer, finishesAJobWhoseHostClosedBeforeTheAnswer) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("device.sock"));
+    TavrinSimulatedDevice device;
+    TavrinSimulatorServer server(device);
+    std::atomic<int> finished = 0;
+    server.jobFinished = [&](const lunvik::TavrinReceivedJob&, int) { ++finished; };
+    ASSERT_TRUE(server.listen(path));
+
+    // Waiting to be served, the connection holds the whole job; more of it
+    // than one read takes, so the answer is due before the columns are in.
+    const int fd = connectTo(path);
+    ASSERT_GE(fd, 0);
+    const QByteArray columns(2 * 40000, '\x5A');
+    sendAll(fd, TavrinCommand::stateQuery() + TavrinCommand::jobGeometry(16, 40000) + columns);
+    ::close(fd);
+    server.start();
+    for (int wait = 0; wait < 1000 && finished == 0; ++wait) {
+        ::usleep(10000);
+    }
+    server.stop();
+    ASSERT_EQ(device.jobs().size(), 1);
+    EXPECT_EQ(device.jobs().first().columnData, columns);
+    EXPECT_EQ(finished, 1);
 }
 
 TEST(TavrinSimulatorServer, takesOnlyASocketNobodyServesAndRemovesOnlyItsOwn) {

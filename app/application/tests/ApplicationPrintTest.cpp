@@ -150,9 +150,14 @@ protected:
 
     // A new document of the delegate showing the stencil mark at the width.
     static PrintJobDocument* newMarkDocument(kestrom::AppDelegate& delegate, double width_mm) {
+        const QList<kestrom::Document*> before = delegate.documentController()->documents();
         delegate.newDocument();
-        auto* document =
-            qobject_cast<PrintJobDocument*>(delegate.documentController()->documents().first());
+        PrintJobDocument* document = nullptr;
+        for (kestrom::Document* made : delegate.documentController()->documents()) {
+            if (!before.contains(made)) {
+                document = qobject_cast<PrintJobDocument*>(made);
+            }
+        }
         if (document) {
             document->job().setOriginalImage(stencilMark());
             document->job().setImageSizeWithWidthForDisplay_mm(width_mm);
@@ -508,15 +513,31 @@ TEST_F(ApplicationPrintImagingDeviceTest, PrintsAtOnceAreNeverToldOfAnInterrupte
     ASSERT_TRUE(
         waitUntil([&] { return std::all_of(windows.begin(), windows.end(), ended); }, 120000));
     int completed = 0;
+    QStringList errors;
     for (kestrom::DocumentWindow* window : windows) {
         if (auto* error = window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet"))) {
-            EXPECT_FALSE(error->text().contains(QStringLiteral("rest of a job")))
-                << error->text().toStdString();
+            errors << error->text();
         } else {
             ++completed;
         }
     }
     EXPECT_GE(completed, 1);
+    // A print that waited too long on the busy device is interrupted in the
+    // middle; only then may a later one hear of the rest of a job.
+    const bool interrupted =
+        errors.indexOf(QRegularExpression(QStringLiteral("job was interrupted after [0-9]+ of"))) >=
+        0;
+    if (!interrupted) {
+        EXPECT_EQ(errors.indexOf(QRegularExpression(QStringLiteral("rest of a job"))), -1)
+            << errors.join(QLatin1Char('\n')).toStdString();
+    }
+    // Every print told it was done reached the device whole, and no other did.
+    const auto finishedJobs = [&] {
+        return QDir(jobs).entryList({QStringLiteral("job-*.png")}, QDir::Files).size();
+    };
+    EXPECT_TRUE(waitUntil([&] { return finishedJobs() >= completed; }, 30000));
+    QTest::qWait(500);
+    EXPECT_EQ(finishedJobs(), completed);
 }
 
 // A saved package given on the command line opens in its window and prints
