@@ -1,9 +1,9 @@
 #include "platform/graphics/PdfPage.h"
+#include "platform/tests/support/HostilePdfs.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/worker/PictureWorkerPool.h"
 
 #include <QFile>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -21,41 +21,6 @@ namespace tp = testpictures;
 namespace {
 
 constexpr std::uint64_t mebibyte = std::uint64_t(1) << 20;
-
-QByteArray bigEndian(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-// A JBIG2 segment of an embedded stream: its number, type and data, on
-// page 1.
-QByteArray segment(quint32 number, char type, const QByteArray& data) {
-    return bigEndian(number) + type + '\0' + '\1' + bigEndian(quint32(data.size())) + data;
-}
-
-// A page whose image is a JBIG2 region of side × side pixels, all white:
-// coded with MMR, each row is one bit (the same as the row above), and the
-// deflated stream of such rows is a few hundred bytes. The library builds
-// the page's and the region's bitmaps whole: hundreds of megabytes.
-QByteArray whiteJbig2Page(quint32 side) {
-    const QByteArray pageInformation =
-        bigEndian(side) + bigEndian(side) + bigEndian(0) + bigEndian(0) + QByteArray(3, '\0');
-    const QByteArray regionInformation =
-        bigEndian(side) + bigEndian(side) + bigEndian(0) + bigEndian(0) + '\0';
-    const QByteArray rows(qsizetype((side + 7) / 8), char(0xff));
-    const QByteArray jbig2 = segment(0, 48, pageInformation) +
-                             segment(1, 38, regionInformation + '\1' + rows) + segment(2, 49, {});
-    const QByteArray deflated = qCompress(jbig2, 9).mid(4);
-    const QByteArray image =
-        "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(side) + " /Height " +
-        QByteArray::number(side) +
-        " /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter [/FlateDecode /JBIG2Decode] "
-        "/Length " +
-        QByteArray::number(deflated.size()) + " >>\nstream\n" + deflated + "\nendstream";
-    return tp::pdfPage("q 200 0 0 100 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
-                       {image});
-}
 
 // Bytes resident in the process; 0 once it is gone.
 std::uint64_t resident(pid_t pid) {
@@ -94,7 +59,7 @@ std::uint64_t residentTogether(const std::vector<pid_t>& pids) {
 // the pool's memory budget (beside what each holds when idle), and each
 // caller gets the page or a refusal; nothing crashes.
 TEST(PictureWorkerMemory, callersOfAHugeJbig2PageAtOnceStayWithinTheBudget) {
-    const QByteArray pdf = whiteJbig2Page(60000);
+    const QByteArray pdf = tp::whiteJbig2Page(60000);
     ASSERT_LT(pdf.size(), 2048);
     PictureWorkerPool::Settings settings;
     settings.maximumWorkers = 8;
@@ -156,7 +121,7 @@ TEST(PictureWorkerMemory, aPageBeyondTheWholeBudgetIsRefusedAsTooLarge) {
     settings.memoryBudget = 256 * mebibyte;
     const auto pool = PictureWorkerPool::make(settings);
     PictureRefusal why = PictureRefusal::noPicture;
-    EXPECT_FALSE(PdfPage::firstPage(*pool, whiteJbig2Page(60000), &why));
+    EXPECT_FALSE(PdfPage::firstPage(*pool, tp::whiteJbig2Page(60000), &why));
     EXPECT_EQ(why, PictureRefusal::tooLarge);
     EXPECT_TRUE(PdfPage::firstPage(*pool, tp::pdf({QRectF(0, 0, 200, 100), {}, 0, {}})));
 }

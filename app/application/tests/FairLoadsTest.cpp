@@ -4,6 +4,7 @@
 // program's raster picture, come in at once; a program beyond its bound of
 // loads is refused at once, and says why.
 
+#include "OtherProgram.h"
 #include "ScriptingTestSupport.h"
 
 #include "core/document/application/PrintJobDocument.h"
@@ -50,35 +51,6 @@ QByteArray stallingPdf(int serial) {
              .arg(QLatin1String(platform::PictureWorkerTestFaults::stallOnOpen))
              .arg(serial)});
 }
-
-// Another program on the bus: a connection of its own, with its own name.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString& name)
-        : m_name(name),
-          m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
-    ~OtherProgram() { QDBusConnection::disconnectFromBus(m_name); }
-
-    QDBusPendingCall loadImage(const QByteArray& bytes, const QString& mimeType) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            ScriptingService::serviceName, ScriptingService::applicationPath,
-            ScriptingService::servicesInterface, QStringLiteral("LoadImage"));
-        call << bytes << mimeType;
-        return m_connection.asyncCall(call, 120000);
-    }
-    // A document's LoadImage of the file.
-    QDBusPendingCall loadImage(const QString& document, const QString& path) {
-        QDBusMessage call = QDBusMessage::createMethodCall(ScriptingService::serviceName, document,
-                                                           ScriptingService::documentInterface,
-                                                           QStringLiteral("LoadImage"));
-        call << QVariantMap{{QStringLiteral("in"), path}};
-        return m_connection.asyncCall(call, 120000);
-    }
-
-private:
-    QString m_name;
-    QDBusConnection m_connection;
-};
 
 class FairLoadsTest : public ScriptingTest {
 protected:

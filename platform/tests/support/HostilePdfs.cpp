@@ -3,6 +3,7 @@
 #include "platform/tests/support/TestPictures.h"
 
 #include <QFile>
+#include <QtEndian>
 
 namespace testpictures {
 
@@ -18,6 +19,18 @@ QByteArray grayImage(const QByteArray& width, const QByteArray& height,
 QByteArray stream(const QByteArray& keys, const QByteArray& content) {
     return "<< " + keys + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
            content + "\nendstream";
+}
+
+QByteArray bigEndian(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A JBIG2 segment of an embedded stream: its number, type and data, on
+// page 1.
+QByteArray segment(quint32 number, char type, const QByteArray& data) {
+    return bigEndian(number) + type + '\0' + '\1' + bigEndian(quint32(data.size())) + data;
 }
 
 const QByteArray imageResources = "<< /XObject << /Im0 5 0 R >> >>";
@@ -144,6 +157,24 @@ std::vector<HostilePdf> hostilePdfs() {
                         fixture(QStringLiteral("nested-") + QLatin1String(kind))});
     }
     return pdfs;
+}
+
+QByteArray whiteJbig2Page(quint32 side) {
+    const QByteArray pageInformation =
+        bigEndian(side) + bigEndian(side) + bigEndian(0) + bigEndian(0) + QByteArray(3, '\0');
+    const QByteArray regionInformation =
+        bigEndian(side) + bigEndian(side) + bigEndian(0) + bigEndian(0) + '\0';
+    const QByteArray rows(qsizetype((side + 7) / 8), char(0xff));
+    const QByteArray jbig2 = segment(0, 48, pageInformation) +
+                             segment(1, 38, regionInformation + '\1' + rows) + segment(2, 49, {});
+    const QByteArray deflated = qCompress(jbig2, 9).mid(4);
+    const QByteArray image =
+        "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(side) + " /Height " +
+        QByteArray::number(side) +
+        " /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter [/FlateDecode /JBIG2Decode] "
+        "/Length " +
+        QByteArray::number(deflated.size()) + " >>\nstream\n" + deflated + "\nendstream";
+    return pdfPage("q 200 0 0 100 0 0 cm /Im0 Do Q", imageResources, {image});
 }
 
 } // namespace testpictures

@@ -26,4 +26,10 @@ std::vector<HostilePdf> hostilePdfs();
 // recursion, and from about 48,000 levels on it overflows an 8 MiB stack.
 QByteArray nestedFunctionPdf(int depth);
 
+// A page whose image is a JBIG2 region of side x side pixels, all white:
+// coded with MMR, each row is one bit (the same as the row above), and the
+// deflated stream of such rows is a few hundred bytes. The library builds
+// the page's and the region's bitmaps whole: hundreds of megabytes.
+QByteArray whiteJbig2Page(quint32 side);
+
 } // namespace testpictures
