@@ -116,7 +116,6 @@ PictureWorkerClient::openPage(const WorkerDocument& document, PictureRefusal* wh
 
 QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
                                        const PageRenderRequest& page) {
-    const qint64 depth = page.bytesPerPixel();
     const std::uint64_t bytes = page.pixelBytes();
     if (bytes == 0) {
         return {};
@@ -125,9 +124,27 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
     if (!memory) {
         return {};
     }
+    // An ordinary page first, so that the pieces of a page drawn side by
+    // side share the budget; one that runs out of it gets the whole page.
+    try {
+        return renderPage(document, page, *memory, Limits::PageAllowance::ordinary);
+    } catch (const PictureWorkerError& error) {
+        if (error.cause() != Cause::tooLarge) {
+            throw;
+        }
+    }
+    return renderPage(document, page, *memory, Limits::PageAllowance::whole);
+}
+
+QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
+                                       const PageRenderRequest& page, SharedMemory& memory,
+                                       Limits::PageAllowance allowance) {
+    const qint64 depth = page.bytesPerPixel();
+    const std::uint64_t bytes = page.pixelBytes();
     // Enough for opening the document too, where the worker has not.
     auto worker = document.pool().acquire(
-        document.id(), Limits::addressSpaceGrowthForRender(bytes, document.memory().size()));
+        document.id(),
+        Limits::addressSpaceGrowthForRender(bytes, document.memory().size(), allowance));
     if (!worker) {
         throw PictureWorkerError(Cause::unavailable);
     }
@@ -148,7 +165,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
     }
     Protocol::Render request{
         {Protocol::Kind::render, 0}, document.id(), page, bytes, worker.memory()};
-    const int fd = memory->fd();
+    const int fd = memory.fd();
     if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
                                               document.pool().deadline(Limits::Request::render))) {
         throw PictureWorkerError(*failure);
@@ -169,7 +186,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
                       .arg(worker->pid()));
         return {};
     }
-    auto mapping = SharedMapping::map(*memory, false);
+    auto mapping = SharedMapping::map(memory, false);
     if (!mapping) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "platform/pictures/DecodedImage.h"
 #include "platform/pictures/PictureRefusal.h"
+#include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/PictureWorkerProtocol.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@ namespace platform {
 
 class PictureWorkerPool;
 class WorkerDocument;
+class SharedMemory;
 
 // The requests the program makes of its picture workers (a
 // PictureWorkerPool; a document's requests go to the pool that made it):
@@ -53,6 +55,11 @@ public:
     // process `program` and on the file `userFile` among them.
     static std::optional<PictureWorkerProtocol::ProbeResults>
     probeSandbox(PictureWorkerPool& pool, pid_t program = 0, const QByteArray& userFile = {});
+
+private:
+    // One try at the rendering into `memory`, granted the page allowance.
+    static QImage renderPage(const WorkerDocument& document, const PageRenderRequest& page,
+                             SharedMemory& memory, PictureWorkerLimits::PageAllowance allowance);
 };
 
 } // namespace platform

@@ -19,6 +19,9 @@ constexpr std::uint64_t libraryAddressSpace = 3 * gibibyte / 2;
 // What the library may build of one page while it draws it: its content,
 // the images inside it decoded, its fonts, its patterns and shadings.
 constexpr std::uint64_t pageAddressSpace = gibibyte;
+// What the library builds of an ordinary page: its content and a few
+// images, a small share of the whole allowance.
+constexpr std::uint64_t ordinaryPageAddressSpace = gibibyte / 8;
 
 } // namespace
 
@@ -46,10 +49,13 @@ std::chrono::milliseconds PictureWorkerLimits::deadline(Request request) {
 }
 
 std::uint64_t PictureWorkerLimits::addressSpaceGrowthForRender(std::uint64_t pixelBytes,
-                                                               std::uint64_t documentBytes) {
+                                                               std::uint64_t documentBytes,
+                                                               PageAllowance page) {
     const std::uint64_t ceiling = addressSpaceCeiling();
     const std::uint64_t pixels = std::min(pixelBytes, ceiling / 3);
-    return std::min(ceiling, pageAddressSpace + std::min(documentBytes, ceiling) + 3 * pixels);
+    const std::uint64_t built =
+        page == PageAllowance::whole ? pageAddressSpace : ordinaryPageAddressSpace;
+    return std::min(ceiling, built + std::min(documentBytes, ceiling) + 3 * pixels);
 }
 
 std::uint64_t PictureWorkerLimits::addressSpaceGrowthForOpen(std::uint64_t documentBytes) {

@@ -45,8 +45,13 @@ public:
     // inside it), the document's mapping when the request opens it, and
     // three copies of the pixels (the library's bitmap, its copy of it, the
     // shared memory).
+    // A request is first granted a page of the size an ordinary page
+    // takes, so that the pieces of a page drawn side by side all run at
+    // once; one that runs out of it is asked again with the whole page.
+    enum class PageAllowance { ordinary, whole };
     static std::uint64_t addressSpaceGrowthForRender(std::uint64_t pixelBytes,
-                                                     std::uint64_t documentBytes);
+                                                     std::uint64_t documentBytes,
+                                                     PageAllowance page = PageAllowance::whole);
     // The address space opening a document of this many bytes may add:
     // its mapping and a small drawing of its page.
     static std::uint64_t addressSpaceGrowthForOpen(std::uint64_t documentBytes);
