@@ -33,12 +33,10 @@ using kestrom::ScriptingService;
 
 namespace {
 
-#ifdef LUNVIK_SANITIZED_BUILD
-constexpr int atOnce = 3000;
-#else
-// What the user waited for these was minutes.
-constexpr int atOnce = 1000;
-#endif
+// What the user waited for these was minutes, behind stalls of the whole
+// open deadline (20 s); they take some tens of milliseconds. The bound is a
+// tenth of a stall, so that a busy or sanitized machine stays within it.
+constexpr int atOnce = 2000;
 
 // A page whose worker never ends opening it; each is a document of its own
 // (the serial), so that no two loads are the same picture.
