@@ -117,6 +117,9 @@ TEST(PictureWorkerMemory, callersOfAHugeJbig2PageAtOnceStayWithinTheBudget) {
 // large, whether the library gives up on the allocation that failed or
 // ends its worker over it; the next page opens.
 TEST(PictureWorkerMemory, aPageBeyondTheWholeBudgetIsRefusedAsTooLarge) {
+#ifdef LUNVIK_SANITIZED_BUILD
+    GTEST_SKIP() << "a sanitized worker's address space is not capped";
+#endif
     PictureWorkerPool::Settings settings;
     settings.memoryBudget = 256 * mebibyte;
     const auto pool = PictureWorkerPool::make(settings);
