@@ -625,7 +625,7 @@ void ScriptingService::openNextFile() {
                 }
             }
         },
-        DocumentController::OpenErrors::toHandlerOnly);
+        DocumentController::OpenErrors::toHandlerOnly, open->call.program());
 }
 
 void ScriptingService::handleDocument(const Call& call, DocumentScripting& scripting) {

@@ -7,10 +7,13 @@
 #include "OtherProgram.h"
 #include "ScriptingTestSupport.h"
 
+#include "core/document/application/DocumentController.h"
 #include "core/document/application/PrintJobDocument.h"
+#include "core/document/package/DocumentPackage.h"
 #include "core/scripting/ScriptedLoadBound.h"
 #include "core/scripting/ScriptingService.h"
 #include "core/window/DocumentWindow.h"
+#include "model/pictures/OriginalImage.h"
 #include "platform/tests/support/TestPictures.h"
 #include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
@@ -99,6 +102,23 @@ protected:
         return nullptr;
     }
 
+    // A package of a small PNG; with `pictureBytes`, its picture's file
+    // holds those instead.
+    QString package(const QString& name, const QByteArray& pictureBytes = {}) const {
+        const QString path = m_folder.filePath(name);
+        kestrom::PrintJobDocument saved;
+        saved.job().setOriginalImage(
+            ambrel::OriginalImage::fromData(m_delegate->pictureWorkers().get(), smallPng(),
+                                            QUrl::fromLocalFile(m_folder.filePath("mark.png"))));
+        kestrom::DocumentPackage::write(saved.job(), path);
+        if (!pictureBytes.isEmpty()) {
+            QFile picture(path + u'/' + kestrom::DocumentPackage::imageDataFileName);
+            EXPECT_TRUE(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            picture.write(pictureBytes);
+        }
+        return path;
+    }
+
     // Set before the application makes its workers.
     struct Faults {
         Faults() { qputenv(platform::PictureWorkerLimits::testFaultsVariable, "1"); }
@@ -179,4 +199,41 @@ TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesN
     for (const QDBusPendingCall& call : stalling) {
         EXPECT_FALSE(call.isFinished());
     }
+}
+
+// Another program opens packages whose pictures stall in their workers, more
+// than the threads that read the user's packages: the user's own package
+// opens meanwhile, and the other program's open is still under way.
+TEST_F(FairLoadsTest, StallingPackagesOfOtherProgramsHoldUpNeitherTheUsersPackagesNorTheirSaves) {
+    QStringList stalling;
+    for (int i = 0; i < 4; ++i) {
+        stalling << package(QStringLiteral("Stalling%1.lunvik").arg(i), stallingPdf(i));
+    }
+    const QString users = package(QStringLiteral("Mine.lunvik"));
+    OtherProgram other(QStringLiteral("opener"));
+    QDBusPendingCall opening = other.open(stalling);
+    kestrom::DocumentController* controller = m_delegate->documentController();
+    ASSERT_TRUE(waitUntil([&] { return controller->openingCount() == 4; }, 10000))
+        << controller->openingCount();
+
+    QElapsedTimer shown;
+    shown.start();
+    kestrom::PrintJobDocument* mine = openPackage(
+        users, [](kestrom::PrintJobDocument* job) { return bool(job->job().originalImage()); });
+    ASSERT_TRUE(mine);
+    EXPECT_LT(shown.elapsed(), atOnce);
+
+    // Its save is not held up either.
+    mine->job().setImageRepeatXCount(3);
+    bool saved = false;
+    QElapsedTimer written;
+    written.start();
+    mine->writeToPathInBackground(users, [&](auto error) {
+        EXPECT_FALSE(error);
+        saved = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return saved; }, 30000));
+    EXPECT_LT(written.elapsed(), atOnce);
+
+    EXPECT_FALSE(opening.isFinished());
 }

@@ -3,6 +3,7 @@
 #include "core/scripting/ScriptingService.h"
 
 #include <QDBusMessage>
+#include <QUrl>
 #include <QVariantMap>
 
 using kestrom::ScriptingService;
@@ -28,5 +29,17 @@ QDBusPendingCall OtherProgram::loadImage(const QString& document, const QString&
                                                        ScriptingService::documentInterface,
                                                        QStringLiteral("LoadImage"));
     call << QVariantMap{{QStringLiteral("in"), path}};
+    return m_connection.asyncCall(call, 120000);
+}
+
+QDBusPendingCall OtherProgram::open(const QStringList& paths) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        ScriptingService::serviceName, ScriptingService::applicationPath,
+        ScriptingService::desktopApplicationInterface, QStringLiteral("Open"));
+    QStringList uris;
+    for (const QString& path : paths) {
+        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    }
+    call << uris << QVariantMap();
     return m_connection.asyncCall(call, 120000);
 }

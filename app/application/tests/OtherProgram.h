@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QString>
+#include <QStringList>
 
 class OtherProgram {
 public:
@@ -19,6 +20,8 @@ public:
     QDBusPendingCall loadImage(const QByteArray& bytes, const QString& mimeType);
     // A document's LoadImage of the file.
     QDBusPendingCall loadImage(const QString& document, const QString& path);
+    // The desktop's Open of the files.
+    QDBusPendingCall open(const QStringList& paths);
 
 private:
     QString m_name;

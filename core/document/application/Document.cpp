@@ -126,7 +126,8 @@ void Document::writeToPath(const QString& path) {
     throw unsupported(KestromText::text("Document_CannotBeSaved").arg(QFileInfo(path).fileName()));
 }
 
-void Document::readFromPathInBackground(const QString& path, FileHandler done) {
+void Document::readFromPathInBackground(const QString& path, FileHandler done,
+                                        const QString& /*program*/) {
     std::shared_ptr<const platform::Error> error;
     m_readFingerprint.reset();
     try {

@@ -88,8 +88,10 @@ public:
     // As readFromPath and writeToPath, with the slow part on a worker where
     // the document can: `done` runs on the main thread, once, and never
     // after the document is gone. These do the work at once and call `done`
-    // before they return.
-    virtual void readFromPathInBackground(const QString& path, FileHandler done);
+    // before they return. `program` names the program that asked for the
+    // read over the bus, empty for the user.
+    virtual void readFromPathInBackground(const QString& path, FileHandler done,
+                                          const QString& program = {});
     virtual void writeToPathInBackground(const QString& path, FileHandler done,
                                          BeforeReplacing beforeReplacing = {},
                                          WriteReason reason = WriteReason::userSave);

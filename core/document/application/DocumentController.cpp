@@ -149,7 +149,7 @@ void DocumentController::addDocument(std::unique_ptr<Document> document, bool di
 }
 
 void DocumentController::openDocument(const QString& path, bool display, OpenHandler handler,
-                                      OpenErrors errors) {
+                                      OpenErrors errors, const QString& program) {
     const bool presentsError = errors == OpenErrors::presented;
     if (Document* open = documentForPath(path)) {
         if (display && m_makeWindow) {
@@ -217,11 +217,14 @@ void DocumentController::openDocument(const QString& path, bool display, OpenHan
     m_opening.push_back(std::move(opening));
     prepareRead(reading);
     QPointer<DocumentController> self(this);
-    reading->readFromPathInBackground(absolute, [self, reading](auto error) {
-        if (self) {
-            self->finishOpening(reading, std::move(error));
-        }
-    });
+    reading->readFromPathInBackground(
+        absolute,
+        [self, reading](auto error) {
+            if (self) {
+                self->finishOpening(reading, std::move(error));
+            }
+        },
+        program);
     if (display && m_prepareWindow && !m_opening.empty() &&
         m_opening.back().document.get() == reading) {
         m_prepareWindow(*reading);

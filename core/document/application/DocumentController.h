@@ -89,8 +89,10 @@ public:
     // An error is shown to the user, or only told to the handler (whose
     // caller reports it).
     enum class OpenErrors { presented, toHandlerOnly };
+    // `program` names the program that asked for the open over the bus,
+    // empty for the user: its read runs in that program's lane.
     void openDocument(const QString& path, bool display, OpenHandler handler = {},
-                      OpenErrors errors = OpenErrors::presented);
+                      OpenErrors errors = OpenErrors::presented, const QString& program = {});
     void openDocumentWithPanel();
     // The paths given on the command line. None, or none that opens, gives a
     // new untitled document.

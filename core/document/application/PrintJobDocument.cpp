@@ -54,7 +54,8 @@ void PrintJobDocument::writeToPath(const QString& path) {
     m_unreadPicture.reset();
 }
 
-void PrintJobDocument::readFromPathInBackground(const QString& path, FileHandler done) {
+void PrintJobDocument::readFromPathInBackground(const QString& path, FileHandler done,
+                                                const QString& program) {
     QPointer<PrintJobDocument> self(this);
     // A document that is nobody's yet (one being opened) takes the settings
     // as soon as they parse, so that its window is built with them while
@@ -115,7 +116,7 @@ void PrintJobDocument::readFromPathInBackground(const QString& path, FileHandler
         }
         DocumentPackage::loadInBackground(m_printDocument->pictureWorkers(), path,
                                           std::move(loaded), quickDecodeBound(),
-                                          std::move(settingsParsed));
+                                          std::move(settingsParsed), program);
     }
 }
 

@@ -38,7 +38,8 @@ public:
     // picture and the file work run on a worker in the background forms.
     void readFromPath(const QString& path) override;
     void writeToPath(const QString& path) override;
-    void readFromPathInBackground(const QString& path, FileHandler done) override;
+    void readFromPathInBackground(const QString& path, FileHandler done,
+                                  const QString& program = {}) override;
     // A document that opened without its package's picture writes that
     // picture back as it was read when it saves itself, while the job has
     // no picture; the user's save writes the job as it is.

@@ -4,6 +4,7 @@
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/FileContents.h"
+#include "core/document/package/PictureLoadLanes.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessStamp.h"
@@ -625,31 +626,33 @@ void DocumentPackage::write(const PrintDocument& document, const QString& path) 
 void DocumentPackage::loadInBackground(std::shared_ptr<platform::PictureWorkerPool> workers,
                                        const QString& path, LoadHandler handler,
                                        const PackageDecodeBound& quickDecodeBound,
-                                       SettingsHandler settingsParsed) {
-    DocumentWorkQueue::run([workers = std::move(workers), path, quickDecodeBound,
-                            handler = std::move(handler),
-                            settingsParsed = std::move(settingsParsed)]() mutable {
-        std::optional<Contents> contents;
-        std::shared_ptr<const platform::Error> error;
-        try {
-            contents = readContents(workers.get(), path, quickDecodeBound, settingsParsed);
-        } catch (const platform::Error& e) {
-            error = e.clone();
-        }
-        const ambrel::OriginalImage::Pointer image = contents ? contents->image : nullptr;
-        platform::MainThread::post([handler = std::move(handler), contents = std::move(contents),
-                                    error]() mutable { handler(std::move(contents), error); });
-        // Listing the package's folder for leftovers of killed saves takes
-        // as long as its folder is full: the window does not wait for it.
-        if (!error) {
-            removeStaleSaves(path);
-        }
-        // A picture shown from a smaller decode gets its whole pixels here,
-        // while its window already shows.
-        if (image) {
-            image->decodeFully();
-        }
-    });
+                                       SettingsHandler settingsParsed, const QString& program) {
+    PictureLoadLanes::run(
+        program, PictureLoadLanes::Lane::package,
+        [workers = std::move(workers), path, quickDecodeBound, handler = std::move(handler),
+         settingsParsed = std::move(settingsParsed)]() mutable {
+            std::optional<Contents> contents;
+            std::shared_ptr<const platform::Error> error;
+            try {
+                contents = readContents(workers.get(), path, quickDecodeBound, settingsParsed);
+            } catch (const platform::Error& e) {
+                error = e.clone();
+            }
+            const ambrel::OriginalImage::Pointer image = contents ? contents->image : nullptr;
+            platform::MainThread::post([handler = std::move(handler),
+                                        contents = std::move(contents),
+                                        error]() mutable { handler(std::move(contents), error); });
+            // Listing the package's folder for leftovers of killed saves takes
+            // as long as its folder is full: the window does not wait for it.
+            if (!error) {
+                removeStaleSaves(path);
+            }
+            // A picture shown from a smaller decode gets its whole pixels here,
+            // while its window already shows.
+            if (image) {
+                image->decodeFully();
+            }
+        });
 }
 
 void DocumentPackage::writeInBackground(Snapshot snapshot, const QString& path,

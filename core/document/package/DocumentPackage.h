@@ -177,11 +177,13 @@ public:
     // picture is read; not at all when there are none.
     using SettingsHandler = std::function<void(const QVariantMap& settings)>;
     // With a bound, the handler may get a picture whose whole pixels are
-    // still being decoded on the worker (see load()).
+    // still being decoded on the worker (see load()). `program` names the
+    // program that asked for the read over the bus, empty for the user: the
+    // read runs in its lane of PictureLoadLanes.
     static void loadInBackground(std::shared_ptr<platform::PictureWorkerPool> workers,
                                  const QString& path, LoadHandler handler,
                                  const PackageDecodeBound& quickDecodeBound = {},
-                                 SettingsHandler settingsParsed = {});
+                                 SettingsHandler settingsParsed = {}, const QString& program = {});
     // write() on a worker; the handler runs on the main thread with the
     // error, or nothing on success.
     using WriteHandler = std::function<void(std::shared_ptr<const platform::Error> error)>;

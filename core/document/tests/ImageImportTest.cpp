@@ -2,7 +2,7 @@
 #include "core/document/tests/WindowPresenterStub.h"
 
 #include "core/document/application/ImageImport.h"
-#include "core/document/application/PictureLoadLanes.h"
+#include "core/document/package/PictureLoadLanes.h"
 #include "model/pictures/FullDecode.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"

@@ -1,7 +1,7 @@
 #include "core/document/application/ImageImport.h"
-#include "core/document/application/PictureLoadLanes.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentWorkQueue.h"
+#include "core/document/package/PictureLoadLanes.h"
 #include "core/inspector/ElidedLabel.h"
 #include "core/inspector/InspectorFileDropDestinationBox.h"
 #include "core/inspector/InspectorPaneBoolParameterViewController.h"

@@ -14,10 +14,13 @@ namespace kestrom {
 // behind documents a picture worker reads (PDF, Illustrator and HEIC
 // pages), whose opening may take as long as its deadline. Other programs
 // take turns in their lanes, and their requests to the picture workers run
-// in the background (platform::PictureRequestPriority).
+// in the background (platform::PictureRequestPriority). A package's read
+// (its settings and its picture) has a lane of its own too: the user's
+// share the document work queue with their saves, as they always did,
+// where other programs' take turns apart from them.
 class PictureLoadLanes {
 public:
-    enum class Lane { raster, worker };
+    enum class Lane { raster, worker, package };
 
     // Runs the load's work in its lane; `program` names the program that
     // asked for it (its bus name), empty for the user.

@@ -1,5 +1,6 @@
-#include "core/document/application/PictureLoadLanes.h"
+#include "core/document/package/PictureLoadLanes.h"
 
+#include "core/document/package/DocumentWorkQueue.h"
 #include "platform/FairWorkQueue.h"
 #include "platform/worker/PictureRequestPriority.h"
 
@@ -19,10 +20,18 @@ platform::FairWorkQueue& laneOf(bool user, PictureLoadLanes::Lane kind) {
     static platform::FairWorkQueue& userWorker = lane("user's worker pictures");
     static platform::FairWorkQueue& otherRaster = lane("other programs' raster pictures");
     static platform::FairWorkQueue& otherWorker = lane("other programs' worker pictures");
-    if (user) {
-        return kind == Lane::raster ? userRaster : userWorker;
+    static platform::FairWorkQueue& userPackages =
+        *new platform::FairWorkQueue(DocumentWorkQueue::shared());
+    static platform::FairWorkQueue& otherPackages = lane("other programs' packages");
+    switch (kind) {
+    case Lane::raster:
+        return user ? userRaster : otherRaster;
+    case Lane::worker:
+        return user ? userWorker : otherWorker;
+    case Lane::package:
+        break;
     }
-    return kind == Lane::raster ? otherRaster : otherWorker;
+    return user ? userPackages : otherPackages;
 }
 
 } // namespace
@@ -46,6 +55,7 @@ void PictureLoadLanes::waitForDone() {
     }
     for (const bool user : {true, false}) {
         laneOf(user, Lane::worker).waitForDone();
+        laneOf(user, Lane::package).waitForDone();
     }
 }
 
