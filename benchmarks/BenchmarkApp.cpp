@@ -71,7 +71,11 @@ void BenchmarkApp::sleepUntil(const std::function<bool()>& done) {
 }
 
 int BenchmarkApp::run(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named, so that a window's costs can be
+    // measured on a display server too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
