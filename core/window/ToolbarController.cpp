@@ -139,7 +139,18 @@ void ToolbarController::updateIcons() {
 
 bool ToolbarController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-        updateSeparatorWidth();
+        // The split moves its divider only once its own resize handling,
+        // which comes after this filter, has run.
+        if (!m_separatorUpdatePending) {
+            m_separatorUpdatePending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_separatorUpdatePending = false;
+                    updateSeparatorWidth();
+                },
+                Qt::QueuedConnection);
+        }
     } else if (watched == m_toolbar && event->type() == QEvent::PaletteChange) {
         updateIcons();
     }

@@ -52,6 +52,7 @@ private:
     QToolButton* m_helpButton;
     QPointer<QSplitter> m_splitViewController;
     QWidget* m_trackingSeparator = nullptr;
+    bool m_separatorUpdatePending = false;
     QHash<QString, QAction*> m_items;
 };
 

@@ -213,6 +213,31 @@ TEST_F(WindowControlsTest, ServicesTakePicturesOnlyWhenNothingIsSent) {
     EXPECT_FALSE(window->validRequestor(QString(), QStringLiteral("public.plain-text")));
 }
 
+// The toolbar's separator ends where the inspector begins, so that help
+// sits over the inspector's edge, however the window is resized or
+// maximized: the split lays its divider out only after the resize has
+// reached the toolbar.
+TEST_F(WindowControlsTest, TheToolbarsSeparatorFollowsTheDividerAsTheWindowResizes) {
+    ASSERT_TRUE(window);
+    auto* separator = window->findChild<QWidget*>(QStringLiteral("TrackingSeparator"));
+    ASSERT_TRUE(separator);
+    const auto aligned = [&] {
+        const int divider =
+            window->splitViewController()->handle(1)->mapTo(window, QPoint(0, 0)).x();
+        return separator->mapTo(window, QPoint(separator->width(), 0)).x() == divider;
+    };
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(waitUntil(aligned));
+    for (const int width : {1500, 1200, 1366}) {
+        window->resize(width, 700);
+        EXPECT_TRUE(waitUntil(aligned)) << width;
+    }
+    window->showMaximized();
+    EXPECT_TRUE(waitUntil(aligned));
+}
+
 TEST(ToolbarControllerTest, ItemsAreMadeOnceInTheirOrder) {
     QSplitter splitter;
     ToolbarController controller(&splitter);
