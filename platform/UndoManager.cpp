@@ -13,12 +13,17 @@ namespace platform {
 
 namespace {
 
-const QStringList observableKeys = {
-    QStringLiteral("canUndo"),           QStringLiteral("canRedo"),
-    QStringLiteral("undoActionName"),    QStringLiteral("redoActionName"),
-    QStringLiteral("undoMenuItemTitle"), QStringLiteral("redoMenuItemTitle"),
-    QStringLiteral("changeCount"),       QStringLiteral("isUndoing"),
-    QStringLiteral("isRedoing"),         QStringLiteral("isPreparing")};
+const QStringList observableKeys = {QStringLiteral("canUndo"),
+                                    QStringLiteral("canRedo"),
+                                    QStringLiteral("undoActionName"),
+                                    QStringLiteral("redoActionName"),
+                                    QStringLiteral("undoMenuItemTitle"),
+                                    QStringLiteral("redoMenuItemTitle"),
+                                    QStringLiteral("changeCount"),
+                                    QStringLiteral("isUndoing"),
+                                    QStringLiteral("isRedoing"),
+                                    QStringLiteral("isPreparing"),
+                                    QStringLiteral("isHeld")};
 
 QString menuItemTitle(const char* key, const QString& name) {
     if (name.isEmpty()) {
@@ -293,11 +298,21 @@ void UndoManager::enableUndoRegistration() {
 }
 
 bool UndoManager::canUndo() const {
-    return !m_preparing && (hasPendingStep() || !m_undoStack.empty());
+    return !m_preparing && m_holds == 0 && (hasPendingStep() || !m_undoStack.empty());
 }
 
 bool UndoManager::canRedo() const {
-    return !m_preparing && !m_redoStack.empty();
+    return !m_preparing && m_holds == 0 && !m_redoStack.empty();
+}
+
+std::shared_ptr<const void> UndoManager::hold() {
+    changeStacks([&] { ++m_holds; });
+    const std::weak_ptr<const bool> alive = m_alive;
+    return {static_cast<const void*>(nullptr), [this, alive](const void*) {
+                if (alive.lock()) {
+                    changeStacks([&] { --m_holds; });
+                }
+            }};
 }
 
 void UndoManager::undo() {
@@ -309,7 +324,7 @@ void UndoManager::redo() {
 }
 
 void UndoManager::perform(std::vector<Group>& from, bool undoing) {
-    if (m_preparing) {
+    if (m_preparing || m_holds > 0) {
         return; // one at a time, as the menu offers them
     }
     if (m_undoing || m_redoing) {
@@ -539,6 +554,9 @@ QVariant UndoManager::valueForKey(const QString& key) const {
     }
     if (key == QLatin1String("isPreparing")) {
         return isPreparing();
+    }
+    if (key == QLatin1String("isHeld")) {
+        return isHeld();
     }
     return Observable::valueForKey(key);
 }

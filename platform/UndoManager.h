@@ -48,7 +48,7 @@ class Error;
 //
 // Observable keys: "canUndo", "canRedo", "undoActionName", "redoActionName",
 // "undoMenuItemTitle", "redoMenuItemTitle", "changeCount", "isUndoing",
-// "isRedoing", "isPreparing". Main thread only.
+// "isRedoing", "isPreparing", "isHeld". Main thread only.
 class UndoManager : public Observable {
 public:
     static constexpr int defaultLevelsOfUndo = 100;
@@ -107,6 +107,13 @@ public:
     bool isRedoing() const { return m_redoing; }
     // Whether an undo or redo waits for its step's preparations.
     bool isPreparing() const { return m_preparing != nullptr; }
+    // Holds undo and redo back while work begun on the document is still
+    // under way (a picture being loaded into it): an undo meanwhile would
+    // take back the step before that work, whose own step would then clear
+    // the redo stack. Nothing can be undone or redone until every hold has
+    // gone. A hold that outlives its manager does nothing.
+    std::shared_ptr<const void> hold();
+    bool isHeld() const { return m_holds > 0; }
     // Hears why a step could not be undone or redone.
     void setPreparationFailureHandler(std::function<void(const Error&)> handler) {
         m_preparationFailed = std::move(handler);
@@ -182,6 +189,7 @@ private:
     // The event's group, kept open past its event for a continuous edit.
     bool m_eventGroupHeld = false;
     int m_disableCount = 0;
+    int m_holds = 0;
     bool m_undoing = false;
     bool m_redoing = false;
     qint64 m_changeCount = 0;

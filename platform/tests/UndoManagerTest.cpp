@@ -552,3 +552,43 @@ TEST(UndoManager, aPreparationReadyAtOnceUndoesAtOnce) {
     EXPECT_EQ(value, 0);
     EXPECT_FALSE(undo.isPreparing());
 }
+
+// While work begun on the document holds it, nothing is undone or redone and
+// the menu says so; the steps are all there once the last hold goes.
+TEST(UndoManager, aHoldKeepsUndoAndRedoBackUntilTheLastHoldGoes) {
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    Value v{&undo};
+    v.set(1, "One");
+    v.set(2, "Two");
+    undo.undo();
+    std::vector<bool> canUndo;
+    const auto watch = undo.observe("canUndo", [&](const KeyValueChange&) {
+        if (canUndo.empty() || canUndo.back() != undo.canUndo()) {
+            canUndo.push_back(undo.canUndo());
+        }
+    });
+
+    auto first = undo.hold();
+    auto second = undo.hold();
+    EXPECT_TRUE(undo.isHeld());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+    undo.undo();
+    undo.redo();
+    EXPECT_EQ(v.value, 1);
+    first.reset();
+    EXPECT_FALSE(undo.canUndo());
+    second.reset();
+    EXPECT_FALSE(undo.isHeld());
+    EXPECT_TRUE(undo.canRedo());
+    undo.redo();
+    EXPECT_EQ(v.value, 2);
+    EXPECT_EQ(canUndo, (std::vector<bool>{false, true}));
+
+    // A hold that outlives its manager does nothing when it goes.
+    auto gone = std::make_unique<UndoManager>();
+    auto late = gone->hold();
+    gone.reset();
+    late.reset();
+}

@@ -94,6 +94,7 @@ void Document::setUndoManager(platform::UndoManager* undoManager) {
     m_undoCountObservation.invalidate();
     m_undoNameObservation.invalidate();
     m_undoWaitObservation.invalidate();
+    m_undoHoldObservation.invalidate();
     m_undoManager = undoManager;
     m_savedUndoState = undoManager ? undoManager->stateIdentifier() : 0;
     if (!undoManager) {
@@ -112,9 +113,13 @@ void Document::setUndoManager(platform::UndoManager* undoManager) {
     m_undoNameObservation =
         undoManager->observe(QStringLiteral("undoMenuItemTitle"),
                              [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
-    // Nothing can be undone or redone while a step waits for what it needs.
+    // Nothing can be undone or redone while a step waits for what it needs,
+    // nor while a picture is being loaded.
     m_undoWaitObservation =
         undoManager->observe(QStringLiteral("isPreparing"),
+                             [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
+    m_undoHoldObservation =
+        undoManager->observe(QStringLiteral("isHeld"),
                              [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
 }
 

@@ -396,7 +396,10 @@ void ImageImport::start(Request request) {
         request.quickDecodeBound = m_quickDecodeBound();
     }
     const quint64 ticket = ++m_lastTicket;
-    ++m_pending;
+    // Until the picture is in, an undo would take back the step before it.
+    if (m_pending++ == 0 && m_document.undoManager()) {
+        m_undoHold = m_document.undoManager()->hold();
+    }
     std::weak_ptr<int> alive = m_alive;
     const auto shared = std::make_shared<const Request>(std::move(request));
     // Read in the raster lane; bytes a worker may have to read are decoded
@@ -472,7 +475,9 @@ void ImageImport::finish(const std::weak_ptr<int>& alive, quint64 ticket,
             if (!alive.lock()) {
                 return; // the document is gone
             }
-            --m_pending;
+            if (--m_pending == 0) {
+                m_undoHold.reset();
+            }
             if (error) {
                 if (m_presenter) {
                     m_presenter->presentError(*error);

@@ -141,6 +141,8 @@ private:
     std::shared_ptr<DocumentWindowPresenter> m_presenter;
     std::shared_ptr<int> m_alive;
     int m_pending = 0;
+    // Held while a load is pending (platform::UndoManager::hold).
+    std::shared_ptr<const void> m_undoHold;
     quint64 m_lastTicket = 0;
     quint64 m_lastAppliedTicket = 0;
     // The file of the document's picture, followed so that tidying the drop

@@ -727,3 +727,53 @@ othersDocuments.release();
 settle();
 EXPECT_TRUE(othersEnded);
 }
+
+// Undo pressed while a picture is still loading takes back neither the
+// step before it nor, once the picture is in, loses that step's redo: it
+// waits, and every step stays reachable.
+TEST_F(ImportTest, undoWaitsWhileAPictureLoadsAndNoStepIsLost) {
+    platform::UndoManager& undo = *document().undoManager();
+    const auto load = [&](const QString& path) {
+        import().setImageWithPasteboard(dropOf(path).get());
+        settle();
+    };
+    const auto showing = [&] {
+        return (document().originalImage() ? document().originalImage()->filePath() : QString())
+            .toStdString();
+    };
+    // A picture step is taken back once its picture has opened again.
+    const auto take = [&](bool back) {
+        back ? undo.undo() : undo.redo();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                platform::MainThread::drain();
+                return !undo.isPreparing();
+            },
+            10000));
+    };
+    const QString first = file("first.png", png(40, 20, 30));
+    const QString second = file("second.png", png(20, 40, 200));
+    const QString third = file("third.png", png(30, 30, 90));
+    load(first);
+    load(second);
+    ASSERT_EQ(showing(), second.toStdString());
+
+    {
+        HeldLane lane({}, kestrom::PictureLoadLanes::Lane::raster);
+        import().setImageWithPasteboard(dropOf(third).get());
+        platform::MainThread::drain();
+        EXPECT_FALSE(undo.canUndo());
+        undo.undo();
+        EXPECT_EQ(showing(), second.toStdString());
+    }
+    settle();
+    ASSERT_EQ(showing(), third.toStdString());
+    EXPECT_TRUE(undo.canUndo());
+    take(true);
+    EXPECT_EQ(showing(), second.toStdString());
+    take(true);
+    EXPECT_EQ(showing(), first.toStdString());
+    take(false);
+    take(false);
+    EXPECT_EQ(showing(), third.toStdString());
+}
