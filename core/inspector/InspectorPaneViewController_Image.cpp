@@ -356,9 +356,15 @@ void InspectorPaneViewController_Image::showPicture() {
         m_pictureSize = thumbnailSize(image, document()->imageOrientation(), bound);
         m_showsPrintedPicture = false;
         // Drawn behind the window: the picture may still be decoding, and a
-        // page is rendered. The well keeps what it showed until then. Work
+        // page is rendered. The well keeps what it showed of the same picture
+        // until then; another picture's drawing, or the drop hint, would
+        // belie the name and size shown beside it. Work
         // not yet begun holds the picture weakly: a burst of loads does not
         // keep every replaced picture's pixels until its turn comes.
+        if (m_wellPicture.lock() != image) {
+            m_box->pictureView()->clear();
+            m_wellPicture = image;
+        }
         std::weak_ptr<std::atomic<quint64>> current = m_thumbnailRequest;
         PictureThumbnailQueue::run([picture = std::weak_ptr(image),
                                     orientation = document()->imageOrientation(),
@@ -388,6 +394,7 @@ void InspectorPaneViewController_Image::showPicture() {
         m_latestPrintedThumbnail->store(++m_printedThumbnailRequest);
         m_printedPictureTimer.stop();
         m_pictureSize = QSize();
+        m_wellPicture.reset();
         m_box->pictureView()->clear();
         m_box->pictureView()->setText(
             KestromText::text(QStringLiteral("Inspector_Image_DropHint")));

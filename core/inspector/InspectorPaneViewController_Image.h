@@ -109,6 +109,8 @@ private:
     // The print's dots are shown for the picture as it lies now: its own
     // drawing, should it come back later, does not cover them.
     bool m_showsPrintedPicture = false;
+    // The picture the well shows, or whose small picture is coming.
+    std::weak_ptr<const ambrel::OriginalImage> m_wellPicture;
     // The size the small picture is shown at.
     QSize m_pictureSize;
     QTimer m_printedPictureTimer;

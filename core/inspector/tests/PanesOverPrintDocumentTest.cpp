@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -315,4 +317,64 @@ TEST_F(PanesOverPrintDocument, TheWellsPictureIsDrawnBehindTheWindow) {
     const QPixmap shown = image->box()->pictureView()->pixmap();
     ASSERT_FALSE(shown.isNull());
     EXPECT_GT(shown.height(), shown.width()); // the second picture, upright
+}
+
+// While another picture's small picture is being drawn, the well shows
+// neither the picture it replaces nor the drop hint beside the new name and
+// size; a turn of the same picture keeps what it shows until then.
+TEST_F(PanesOverPrintDocument, TheWellNeverShowsAnotherPictureBesideTheNewName) {
+    const auto picture = [&](const QString& name) {
+        return ambrel::OriginalImage::fromContentsOfURL(&testworkers::pool(),
+                                                        QUrl::fromLocalFile(pngFile(name)));
+    };
+    QLabel* well = image->box()->pictureView();
+    document->setOriginalImage(picture(QStringLiteral("first.png")));
+    settle();
+    ASSERT_FALSE(well->pixmap().isNull());
+
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    const auto holdDrawing = [&] {
+        release = false;
+        PictureThumbnailQueue::run([&] {
+            std::unique_lock held(lock);
+            released.wait(held, [&] { return release; });
+        });
+    };
+    const auto releaseDrawing = [&] {
+        {
+            std::lock_guard held(lock);
+            release = true;
+        }
+        released.notify_all();
+        settle();
+    };
+
+    holdDrawing();
+    QTest::mouseClick(image->rotateRightButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(well->pixmap().isNull()) << "the same picture, turned: no flicker";
+    releaseDrawing();
+
+    holdDrawing();
+    document->setOriginalImage(picture(QStringLiteral("second.png")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(image->box()->nameLabel()->fullText(), QStringLiteral("second.png"));
+    EXPECT_TRUE(well->pixmap().isNull());
+    EXPECT_TRUE(well->text().isEmpty());
+    releaseDrawing();
+    EXPECT_FALSE(well->pixmap().isNull());
+
+    // From no picture (a revert, say): the drop hint goes with it.
+    document->setOriginalImage(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(well->text().isEmpty());
+    holdDrawing();
+    document->setOriginalImage(picture(QStringLiteral("third.png")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(well->text().isEmpty());
+    EXPECT_TRUE(well->pixmap().isNull());
+    releaseDrawing();
+    EXPECT_FALSE(well->pixmap().isNull());
 }
