@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -135,6 +137,14 @@ void TavrinSimulatorServer::serveConnection(int connection) {
     say(QStringLiteral("opened"));
     m_device.reconnect();
     QByteArray buffer(64 * 1024, '\0');
+    // A paced device takes its bytes in small pieces, one every few tens of
+    // milliseconds, as one on USB takes its packets: the host's writes keep
+    // going at any rate instead of stalling while a large piece is imaged.
+    const qsizetype pieceSize =
+        m_bytesPerSecond > 0
+            ? std::clamp<qint64>(m_bytesPerSecond / (1000 / pieceMilliseconds), 1, buffer.size())
+            : buffer.size();
+    auto due = std::chrono::steady_clock::now();
     bool hostGone = false;
     for (;;) {
         pollfd fds[2] = {{connection, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
@@ -149,7 +159,7 @@ void TavrinSimulatorServer::serveConnection(int connection) {
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             break;
         }
-        const ssize_t count = ::read(connection, buffer.data(), size_t(buffer.size()));
+        const ssize_t count = ::read(connection, buffer.data(), size_t(pieceSize));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -188,9 +198,15 @@ void TavrinSimulatorServer::serveConnection(int connection) {
             hostGone = true;
         }
         if (m_bytesPerSecond > 0) {
-            // The next bytes wait until these are imaged, or for a stop.
+            // The next bytes wait until these are imaged, or for a stop. The
+            // time is kept in nanoseconds so that rounding the waits to
+            // milliseconds never adds up.
+            const auto now = std::chrono::steady_clock::now();
+            due = std::max(due, now) +
+                  std::chrono::nanoseconds(qint64(count) * 1'000'000'000 / m_bytesPerSecond);
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
             pollfd wake{m_wakeRead, POLLIN, 0};
-            ::poll(&wake, 1, int(qint64(count) * 1000 / m_bytesPerSecond));
+            ::poll(&wake, 1, int(wait.count()));
         }
     }
 }

@@ -52,6 +52,9 @@ public:
     TavrinSimulatorServer& operator=(const TavrinSimulatorServer&) = delete;
 
 private:
+    // How much a paced device takes at once, in milliseconds of its rate.
+    static constexpr qint64 pieceMilliseconds = 50;
+
     void serveConnection(int connection);
     bool writeReplies(int connection);
     void say(const QString& line) const;

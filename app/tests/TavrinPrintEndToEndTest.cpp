@@ -230,32 +230,65 @@ TEST(TavrinPrintEndToEnd, theLargestPageAtItsActualSizeCoversTheCanvas) {
         << report.toStdString();
 }
 
-// The path the application takes with LUNVIK_USB_SIMULATOR_SOCKET set: the
-// USB communicator over the socket backend to the simulator program's server.
-TEST(TavrinPrintEndToEnd, throughTheSimulatorSocket) {
+// Prints on the path the application takes with LUNVIK_USB_SIMULATOR_SOCKET
+// set: the USB communicator over the socket backend to the simulator
+// program's server, which takes so many bytes a second (0: as they come).
+lunvik::TavrinReceivedJob
+printThroughTheSocket(const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
+                      const ambrel::OriginalImageDrawingOptions& options, qint64 bytesPerSecond) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("stencil.sock"));
     platform::UsbHost::Scope useSocket(std::make_shared<platform::SocketUsbHost>(path));
     TavrinSimulatedDevice device;
     lunvik::TavrinSimulatorServer server(device);
-    ASSERT_TRUE(server.listen(path));
+    server.setBytesPerSecond(bytesPerSecond);
+    if (!server.listen(path)) {
+        ADD_FAILURE() << "no simulator socket";
+        return {};
+    }
     server.start();
+    EXPECT_NO_THROW(
+        TavrinDeviceConnection(model, ambrel::TransportType::usb)
+            .print(task(model, ImageSource::originalImage(stencilMark(), options)), nullptr));
+    platform::MainThread::drain();
+    server.stop();
+    EXPECT_EQ(device.jobs().size(), 1);
+    return device.jobs().value(0);
+}
+
+TEST(TavrinPrintEndToEnd, throughTheSimulatorSocket) {
     const auto model = smallModel();
     const QImage image(dataPath("stencil-mark.png"));
     const auto options = optionsFor(placements[2], image, ambrel::BlackConversion::threshold());
-    TavrinDeviceConnection(model, ambrel::TransportType::usb)
-        .print(task(model, ImageSource::originalImage(stencilMark(), options)), nullptr);
-    platform::MainThread::drain();
-    server.stop();
-    ASSERT_EQ(device.jobs().size(), 1);
+    const auto job = printThroughTheSocket(model, options, 0);
     const QImage canvas = grayCanvas(236, 1181, image.convertToFormat(QImage::Format_Grayscale8),
                                      placements[2].corners);
     QString report;
     EXPECT_EQ(mismatches(
-                  device.jobs().first().picture(), canvas, 256, [](int g) { return g <= 127; },
+                  job.picture(), canvas, 256, [](int g) { return g <= 127; },
                   [](int g) { return g >= 128; }, &report),
               0)
         << report.toStdString();
 }
 
+// A simulator that takes its bytes slowly, as a device imaging the screen
+// while the columns come in, is sent a job larger than the socket holds:
+// each of the host's writes still ends in time and the whole job arrives.
+TEST(TavrinPrintEndToEnd, throughTheSimulatorSocketToASlowDevice) {
+    // 1181 columns of 176 bytes: about 200 kB, ten seconds' worth.
+    const auto model = smallModel("Tavrin wide test", 1408, 110);
+    const QImage image(dataPath("stencil-mark.png"));
+    auto options = optionsAtOwnSize(image);
+    options.imageOffsetBase = OffsetBase::topLeft;
+    options.imageOffset_mm = {2, 3};
+    const auto job = printThroughTheSocket(model, options, 20000);
+    EXPECT_EQ(job.columnData.size(), 1181 * 176);
+    const QImage canvas = grayCanvas(1299, 1181, placedPicture(image, 0, false), {{24, 35}});
+    QString report;
+    EXPECT_EQ(mismatches(
+                  job.picture(), canvas, 1408, [](int g) { return g <= 127; },
+                  [](int g) { return g >= 128; }, &report),
+              0)
+        << report.toStdString();
+}
 } // namespace

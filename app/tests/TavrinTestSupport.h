@@ -19,18 +19,21 @@
 namespace tavrin_test {
 
 // A narrow model so that whole jobs stay small: 300 dpi, a 256-dot head, a
-// canvas 20 mm wide (236 dots) and 100 mm high (1181 columns).
+// canvas 20 mm wide (236 dots) and 100 mm high (1181 columns). A wider head
+// and canvas may be asked for.
 inline std::shared_ptr<const ambrel::DeviceDescriptor>
-smallModel(const char* name = "Tavrin test") {
+smallModel(const char* name = "Tavrin test", int headDotCount = 256, int canvasWidth_mm = 20) {
     const QByteArray json = QStringLiteral(R"([{
-        "modelName": "%1", "printerType": "vessik", "headDotCount": 256, "dpi": 300,
-        "canvases": [{"identifier": "C", "size_mm": {"width": 20, "height": 100}}],
+        "modelName": "%1", "printerType": "vessik", "headDotCount": %2, "dpi": 300,
+        "canvases": [{"identifier": "C", "size_mm": {"width": %3, "height": 100}}],
         "offsetBases": ["topLeft", "center", "right", "bottom"],
         "parameterProperties": [{"type": "number", "identifier": "density",
                                  "minValue": -8, "maxValue": 8, "defaultValue": 3}],
         "additionalInfos": {"BlackConversion": {"halftone": {"deviceGamma": 1.2}}}
     }])")
                                 .arg(QString::fromUtf8(name))
+                                .arg(headDotCount)
+                                .arg(canvasWidth_mm)
                                 .toUtf8();
     return ambrel::DeviceDescriptor::deviceDescriptors(json, lunvik::TavrinConnect::pluginBundle())
         .first();

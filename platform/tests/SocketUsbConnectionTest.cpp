@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -155,6 +156,37 @@ TEST(SocketUsbConnection, AFullSocketIsWaitedOnUntilTheSimulatorReads) {
     }
     EXPECT_EQ(result, UsbResult::timeout);
     EXPECT_FALSE(connection->isClosed());
+}
+
+// The socket reports room only once most of what it holds was taken. A
+// simulator that takes its bytes slowly has made room for a piece long before
+// that: the write ends then, not after the socket has nearly emptied.
+TEST(SocketUsbConnection, AWriteToASlowSimulatorEndsOnceItsBytesFit) {
+    FakeSimulator simulator;
+    auto connection = SocketUsbConnection::connect(simulator.path());
+    ASSERT_TRUE(connection);
+    simulator.accept();
+    const QByteArray piece(2048, 's');
+    int pieces = 0;
+    while (connection->write(piece, 0ms) == UsbResult::success) {
+        ASSERT_LT(++pieces, 10000) << "the socket never filled";
+    }
+    // About 50 kB a second: room for a piece within a tenth of a second,
+    // while three quarters of the full socket take more than a second.
+    std::atomic<bool> reading = true;
+    std::thread reader([&] {
+        while (reading) {
+            simulator.received();
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        reading = false;
+        reader.join();
+    });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(connection->write(piece, 1000ms), UsbResult::success) << i;
+    }
 }
 
 TEST(SocketUsbConnection, ReadRequestsWithoutRoomLeaveTheConnectionAndItsBytes) {

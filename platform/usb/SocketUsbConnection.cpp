@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -19,6 +20,9 @@ int remaining(std::chrono::steady_clock::time_point deadline) {
         deadline - std::chrono::steady_clock::now());
     return int(std::max<qint64>(0, left.count()));
 }
+
+// How often a full socket is tried again.
+constexpr int sendRetryMilliseconds = 10;
 
 // A wait that failed for a reason other than a signal leaves the socket's
 // state unknown: nothing more is sent or taken, and the caller hears why.
@@ -90,13 +94,17 @@ UsbResult::Code SocketUsbConnection::write(const QByteArray& data,
             m_fd = -1;
             return UsbResult::noDevice;
         }
-        pollfd p{m_fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, remaining(deadline));
-        if (ready < 0 && errno != EINTR) {
-            return waitFailure(errno);
-        }
-        if (ready == 0) {
+        // The socket reports room only once three quarters of what it holds
+        // were taken, which a simulator taking its bytes slowly needs longer
+        // for than a write may wait; these bytes fit long before that, so
+        // the send is tried again every few milliseconds.
+        const int left = remaining(deadline);
+        if (left == 0) {
             return UsbResult::timeout;
+        }
+        pollfd p{m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, std::min(left, sendRetryMilliseconds)) < 0 && errno != EINTR) {
+            return waitFailure(errno);
         }
     }
     return UsbResult::success;
