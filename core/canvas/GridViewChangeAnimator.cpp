@@ -23,6 +23,10 @@ QRectF mix(const QRectF& a, const QRectF& b, double t) {
                   mix(a.height(), b.height(), t));
 }
 
+QSizeF mix(const QSizeF& a, const QSizeF& b, double t) {
+    return QSizeF(mix(a.width(), b.width(), t), mix(a.height(), b.height(), t));
+}
+
 QString describe(const QSizeF& s) {
     return QStringLiteral("(%1, %2)").arg(s.width()).arg(s.height());
 }
@@ -223,6 +227,7 @@ void GridViewChangeAnimator::animate(const Frames& frames, const GridViewChangeR
             f.placement.stripRect = mix(start.placement.stripRect, frames.placement.stripRect, t);
             f.placement.imageFrame =
                 mix(start.placement.imageFrame, frames.placement.imageFrame, t);
+            f.placement.copySize = mix(start.placement.copySize, frames.placement.copySize, t);
             f.placement.stepX = mix(start.placement.stepX, frames.placement.stepX, t);
             f.placement.stepY = mix(start.placement.stepY, frames.placement.stepY, t);
             f.placement.countX = start.placement.countX;

@@ -2,6 +2,7 @@
 
 #include "core/canvas/CanvasAnimation.h"
 #include "core/canvas/GridViewImageView.h"
+#include "core/canvas/PixelAlignment.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -139,13 +140,33 @@ void GridViewRepeatView::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->restore();
 }
 
+QRectF GridViewRepeatView::copyRect(qint64 i, qint64 j) const {
+    const Placement& p = m_placement;
+    const QRectF first = p.imageFrame.translated(p.stripRect.topLeft());
+    const QSizeF size = p.copySize.isEmpty() ? first.size() : p.copySize;
+    const double scale = m_imageView->backingScale();
+    // Measured from the first copy, whose frame is already on device pixels
+    // and is what these give for (0, 0).
+    const auto edge = [scale](double origin, double offset) {
+        return origin + PixelAlignment::roundToPixels(offset, scale);
+    };
+    const double x = double(i) * p.stepX;
+    const double y = double(j) * p.stepY;
+    return QRectF(
+        QPointF(edge(first.left(), x), edge(first.top(), y)),
+        QPointF(edge(first.left(), x + size.width()), edge(first.top(), y + size.height())));
+}
+
 void GridViewRepeatView::paintCopies(QPainter* painter, const QRectF& area) const {
     const Placement& p = m_placement;
     const QRectF first = p.imageFrame.translated(p.stripRect.topLeft());
+    // A copy's rounded edges may lie a device pixel beyond the frame's size.
+    const double pixel = 1.0 / std::max(1.0, m_imageView->backingScale());
+    const QRectF reach = area.adjusted(-pixel, -pixel, pixel, pixel);
     const Range across =
-        visibleCopies(first.left(), first.width(), p.stepX, p.countX, area.left(), area.right());
+        visibleCopies(first.left(), first.width(), p.stepX, p.countX, reach.left(), reach.right());
     const Range down =
-        visibleCopies(first.top(), first.height(), p.stepY, p.countY, area.top(), area.bottom());
+        visibleCopies(first.top(), first.height(), p.stepY, p.countY, reach.top(), reach.bottom());
     painter->save();
     painter->setClipRect(visibleArea());
     painter->setOpacity(painter->opacity() * m_imageView->alphaValue());
@@ -162,8 +183,7 @@ void GridViewRepeatView::paintCopies(QPainter* painter, const QRectF& area) cons
                 painter->restore();
                 continue;
             }
-            const QRectF copy = first.translated(double(i) * p.stepX, double(j) * p.stepY);
-            m_imageView->paintContents(painter, copy);
+            m_imageView->paintContents(painter, copyRect(i, j));
         }
     }
     painter->restore();

@@ -3,6 +3,7 @@
 #include "core/canvas/CanvasItem.h"
 
 #include <QImage>
+#include <QSizeF>
 
 class QVariantAnimation;
 
@@ -23,6 +24,7 @@ public:
     struct Placement {
         QRectF stripRect;  // the first row, in canvas coordinates
         QRectF imageFrame; // the first copy within the row
+        QSizeF copySize;   // a copy's size before rounding to device pixels
         double stepX = 0;
         double stepY = 0;
         qint64 countX = 1; // copies shown across
@@ -62,6 +64,9 @@ private:
     bool showsCopies() const;
     // Repaints the copies after the picture changed, if there are any.
     void updateCopies();
+    // Where copy (i, j) is drawn: its edges rounded to device pixels one by
+    // one, so that copies which meet in the print meet on screen too.
+    QRectF copyRect(qint64 i, qint64 j) const;
     // The picture and its copies within the area, as the view shows them.
     void paintCopies(QPainter* painter, const QRectF& area) const;
     // Tells the picture which part of it shows, itself or through a copy.

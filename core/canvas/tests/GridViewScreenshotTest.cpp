@@ -245,3 +245,61 @@ TEST_F(GridViewScreenshot, scaledToFitAfterLoadingShowsOnlyTheNewFrame) {
     EXPECT_EQ(qGray(pixel(image, scale, {300, 250}).rgb()), 255);
     EXPECT_EQ(qGray(pixel(image, scale, {450, 300}).rgb()), 255);
 }
+
+// Copies placed edge to edge join as the print does: the black edges of
+// neighbouring copies meet without a line of the grid or of white between
+// them, at zooms that put their edges inside device pixels and at any scale
+// factor, copies of one tile or of several alike.
+TEST_F(GridViewScreenshot, copiesWithoutGapsJoinWithoutSeams) {
+    QImage black(300, 200, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    view.setOriginalImage(ambrel::OriginalImage::fromImage(black, {}, {}, 1));
+    view.setImageRepeatXMargin_mm(0);
+    view.setImageRepeatYMargin_mm(0);
+    struct Zoom {
+        QSize viewSize;
+        ambrel::Size_mm printable;
+        ambrel::Size_mm picture;
+        ambrel::Point_mm offset;
+        QSize copies;
+    };
+    for (const Zoom& zoom : {Zoom{{632, 432}, {300, 200}, {45, 22.5}, {8, 8}, {6, 8}},
+                             Zoom{{700, 470}, {297, 210}, {37.3, 21.9}, {7.7, 3.3}, {6, 8}},
+                             Zoom{{911, 613}, {331, 217}, {41.7, 19.3}, {11.1, 9.9}, {6, 8}},
+                             Zoom{{911, 613}, {331, 217}, {120.3, 70.7}, {10.9, 9.7}, {2, 2}}}) {
+        view.resize(zoom.viewSize);
+        view.setPrintableSize_mm(zoom.printable);
+        view.setImageSizeForDisplay_mm(zoom.picture);
+        view.setImageOffset_mm(zoom.offset);
+        view.setImageRepeatXCount(zoom.copies.width());
+        view.setImageRepeatYCount(zoom.copies.height());
+        view.layoutSubtreeIfNeeded();
+        for (const double scale : {1.0, 1.25, 2.0}) {
+            const QImage image = shoot(QStringLiteral("repeats-without-gaps"), scale);
+            const auto isBlack = [&](int x, int y) {
+                const QRgb c = image.pixel(x, y);
+                return qAlpha(c) == 255 && qGray(c) < 10;
+            };
+            // The copies together make one black block; inside it, away
+            // from the shadow along its outer edge, nothing else shows.
+            QRect block;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (isBlack(x, y)) {
+                        block |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            ASSERT_GT(block.width(), 100);
+            int seams = 0;
+            const QRect inside = block.adjusted(3, 3, -3, -3);
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    seams += isBlack(x, y) ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(seams, 0) << zoom.viewSize.width() << " " << zoom.picture.width << " at "
+                                << scale;
+        }
+    }
+}
