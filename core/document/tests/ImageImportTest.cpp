@@ -664,18 +664,25 @@ TEST_F(ImportTest, anImportOfADocumentClosedMeanwhileIsNotBegun) {
 
 namespace {
 
-// Holds both threads of a lane until released.
+// Holds both threads of a lane until released; once gone, neither holds
+// it nor looks at it any more.
 class HeldLane {
 public:
     HeldLane(const QString& program, kestrom::PictureLoadLanes::Lane lane) {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < holds; ++i) {
             kestrom::PictureLoadLanes::run(program, lane, [this] {
                 std::unique_lock held(m_lock);
                 m_released.wait(held, [&] { return m_release; });
+                ++m_ended;
+                m_released.notify_all();
             });
         }
     }
-    ~HeldLane() { release(); }
+    ~HeldLane() {
+        release();
+        std::unique_lock held(m_lock);
+        m_released.wait(held, [&] { return m_ended == holds; });
+    }
     void release() {
         {
             std::lock_guard held(m_lock);
@@ -685,9 +692,11 @@ public:
     }
 
 private:
+    static constexpr int holds = 2;
     std::mutex m_lock;
     std::condition_variable m_released;
     bool m_release = false;
+    int m_ended = 0;
 };
 
 } // namespace
