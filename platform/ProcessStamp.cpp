@@ -43,24 +43,38 @@ bool ProcessStamp::isRunning() const {
     return !QFile::exists(QStringLiteral("/proc/self/stat"));
 }
 
-std::optional<quint64> ProcessStamp::startTicksOf(qint64 processId) {
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name, the first being
+// the state; empty when the process does not run.
+QList<QByteArray> statFields(qint64 processId) {
     // The system makes the file up as it is read: it has no size to check.
     QFile file(QStringLiteral("/proc/%1/stat").arg(processId));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        return std::nullopt;
+        return {};
     }
     const QByteArray stat = file.read(4096);
     // The command name, in parentheses, may hold spaces and parentheses of
-    // its own: the fields are counted from the last one. The start is the
-    // 22nd field, the 20th after the name.
+    // its own: the fields are counted from the last one.
     const qsizetype nameEnd = stat.lastIndexOf(')');
     if (nameEnd < 0) {
-        return std::nullopt;
+        return {};
     }
-    const QList<QByteArray> fields = stat.mid(nameEnd + 1).simplified().split(' ');
+    return stat.mid(nameEnd + 1).simplified().split(' ');
+}
+
+} // namespace
+
+std::optional<quint64> ProcessStamp::startTicksOf(qint64 processId) {
+    // The start is the 22nd field, the 20th after the name.
     bool read = false;
-    const quint64 start = fields.value(19).toULongLong(&read);
+    const quint64 start = statFields(processId).value(19).toULongLong(&read);
     return read ? std::optional<quint64>(start) : std::nullopt;
+}
+
+std::optional<char> ProcessStamp::stateOf(qint64 processId) {
+    const QByteArray state = statFields(processId).value(0);
+    return state.size() == 1 ? std::optional<char>(state[0]) : std::nullopt;
 }
 
 } // namespace platform

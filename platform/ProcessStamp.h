@@ -26,6 +26,11 @@ public:
     qint64 processId() const { return m_processId; }
     quint64 startTicks() const { return m_startTicks; }
 
+    // The state letter the system gives a running process ('R', 'S', 'T'
+    // when stopped, 't' when stopped by a debugger...); nothing when it
+    // does not run.
+    static std::optional<char> stateOf(qint64 processId);
+
 private:
     ProcessStamp(qint64 processId, quint64 startTicks);
     // The start of a running process; nothing when it does not run.

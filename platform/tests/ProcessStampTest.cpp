@@ -1,6 +1,10 @@
 #include "platform/ProcessStamp.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,4 +40,29 @@ TEST(ProcessStamp, tellsARunningProcessFromOneThatEndedOrCameLater) {
     for (const char* text : {"", "12", "12-", "-5", "a-1", "12-3-4", "0-1"}) {
         EXPECT_FALSE(ProcessStamp::parse(QString::fromLatin1(text))) << text;
     }
+}
+
+TEST(ProcessStamp, tellsAStoppedProcessFromARunningOneAndFromNone) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    const auto waitForState = [&](auto wanted) {
+        for (int i = 0; i < 500 && !wanted(ProcessStamp::stateOf(child)); ++i) {
+            QThread::msleep(10);
+        }
+        return wanted(ProcessStamp::stateOf(child));
+    };
+    EXPECT_TRUE(waitForState([](auto state) { return state == 'S'; }));
+    ::kill(child, SIGSTOP);
+    EXPECT_TRUE(waitForState([](auto state) { return state == 'T'; }));
+    ::kill(child, SIGCONT);
+    EXPECT_TRUE(waitForState([](auto state) { return state == 'S'; }));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(ProcessStamp::stateOf(child));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/ModuleLoader.h"
+#include "platform/ProcessStamp.h"
 #include "platform/worker/PictureWorkerLimits.h"
 
 #include <QDir>
@@ -30,16 +31,10 @@ namespace {
 constexpr std::chrono::milliseconds endGrace{1000};
 
 // Whether the process, or one it started, is stopped (by a stop signal or a
-// debugger): from /proc, where its state follows its name in parentheses.
+// debugger), as the system tells its state.
 bool isStopped(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stat.read(4096);
-        const qsizetype nameEnd = text.lastIndexOf(')');
-        if (nameEnd > 0 && nameEnd + 2 < text.size() &&
-            (text[nameEnd + 2] == 'T' || text[nameEnd + 2] == 't')) {
-            return true;
-        }
+    if (const auto state = ProcessStamp::stateOf(pid); state == 'T' || state == 't') {
+        return true;
     }
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
     if (children.open(QIODevice::ReadOnly)) {
