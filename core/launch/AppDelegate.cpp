@@ -1,12 +1,13 @@
 #include "core/launch/AppDelegate.h"
 
 #include "core/document/application/PrintJobDocument.h"
+#include "core/document/application/RecentDocuments.h"
 #include "core/document/job/KestromText.h"
 #include "core/document/job/UserDefaultsKeys.h"
-#include "core/document/package/DocumentPackage.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/KeptVersions.h"
 #include "core/document/package/PackageReadAhead.h"
+#include "core/document/package/PackageSaveFolder.h"
 #include "core/document/runs/ProgressiveRun.h"
 #include "core/launch/FirstFrameWork.h"
 #include "core/launch/MainMenu.h"
@@ -22,6 +23,8 @@
 #include "platform/Bundle.h"
 #include "platform/Error.h"
 #include "platform/FirstFrameGate.h"
+#include "platform/MainThread.h"
+#include "platform/MarkedPlaces.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/worker/PictureWorkerPool.h"
@@ -117,15 +120,7 @@ void AppDelegate::applicationWillFinishLaunching() {
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!folder.isEmpty()) {
-        m_documentController->setRecentDocuments(
-            RecentDocuments(QDir(folder).filePath(QStringLiteral("RecentDocuments"))));
-        // What saves killed with the program left beside the packages last
-        // worked on goes, whether or not they are opened again.
-        DocumentWorkQueue::run([paths = m_documentController->recentDocumentPaths()] {
-            for (const QString& path : paths) {
-                DocumentPackage::removeStaleSaves(path);
-            }
-        });
+        cleanUpAfterKilledSaves(folder);
     }
     if (const QString kept = KeptVersions::standardFolder(); !kept.isEmpty()) {
         auto versions = std::make_shared<const KeptVersions>(kept);
@@ -136,6 +131,49 @@ void AppDelegate::applicationWillFinishLaunching() {
     connect(m_scripting.get(), &ScriptingService::activationRequested, this,
             &AppDelegate::activate);
     m_scripting->registerOn(QDBusConnection::sessionBus());
+}
+
+void AppDelegate::cleanUpAfterKilledSaves(const QString& dataFolder) {
+    RecentDocuments recent(QDir(dataFolder).filePath(QStringLiteral("RecentDocuments")));
+    // A package a killed save left missing comes back before the list drops
+    // it as gone.
+    QStringList putBack;
+    QStringList folders;
+    for (const QString& path : recent.paths()) {
+        if (!QFileInfo::exists(path) && PackageSaveFolder::putBack(path)) {
+            putBack << path;
+        }
+        if (const QString folder = QFileInfo(path).absolutePath(); !folders.contains(folder)) {
+            folders << folder;
+        }
+    }
+    m_documentController->setRecentDocuments(std::move(recent));
+    for (const QString& path : putBack) {
+        m_documentController->tellPackagePutBack(path);
+    }
+    // What saves killed with the program left goes, beside the packages last
+    // worked on and wherever the killed processes had noted they saved.
+    const QString places = QDir(dataFolder).filePath(QStringLiteral("Save Places"));
+    platform::MarkedPlaces::setFolder(places);
+    QPointer<DocumentController> controller(m_documentController.get());
+    DocumentWorkQueue::run([folders, places, controller] {
+        QStringList putBackNow;
+        for (const QString& folder : folders) {
+            putBackNow << PackageSaveFolder::removeLeftoversIn(folder);
+        }
+        platform::MarkedPlaces::visitLeftBehind(places, [&](const QString& place) {
+            putBackNow << PackageSaveFolder::removeLeftoversIn(place);
+        });
+        if (!putBackNow.isEmpty()) {
+            platform::MainThread::post([controller, putBackNow] {
+                for (const QString& path : putBackNow) {
+                    if (controller) {
+                        controller->tellPackagePutBack(path);
+                    }
+                }
+            });
+        }
+    });
 }
 
 bool AppDelegate::handOverToRunningApplication(const QStringList& paths) {

@@ -121,6 +121,9 @@ protected:
 
 private:
     void showWindow(Document& document);
+    // Puts back the recent packages killed saves left missing, then removes
+    // what they left, on a worker; the user is told of each package put back.
+    void cleanUpAfterKilledSaves(const QString& dataFolder);
     // Quitting closes the documents in turn; a cancelled question stops it.
     void closeNextDocumentToQuit();
     // A quit chosen while device runs go on: their sheets say that the

@@ -231,6 +231,31 @@ TEST_F(SingleApplicationTest, AVersionKeptByAProgramThatCrashedIsTakenBackByTheN
     ASSERT_TRUE(QTest::qWaitFor([&] { return keptVersions(data).size() == 1; }, 10000));
     const QStringList kept = keptVersions(data);
     EXPECT_FALSE(kept.first().startsWith(job));
+    // Saved in place before the crash: the version is the package as it was
+    // opened, no second copy of what is there now.
+    const QByteArray before = [&] {
+        QFile picture(job + QStringLiteral("/ImageData"));
+        return picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
+    }();
+    const auto documents = qdbus_cast<QList<QDBusObjectPath>>(
+        property(ScriptingService::applicationPath, ScriptingService::applicationInterface,
+                 QStringLiteral("documents")));
+    ASSERT_EQ(documents.size(), 1);
+    QDBusMessage load = QDBusMessage::createMethodCall(
+        ScriptingService::serviceName, documents.first().path(),
+        ScriptingService::documentInterface, QStringLiteral("LoadImage"));
+    QImage other(20, 10, QImage::Format_RGB32);
+    other.fill(Qt::darkGray);
+    const QString otherPath = folder.filePath(QStringLiteral("other.png"));
+    ASSERT_TRUE(other.save(otherPath));
+    load << QVariantMap{{QStringLiteral("in"), otherPath}};
+    ASSERT_EQ(QDBusConnection::sessionBus().call(load).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile picture(job + QStringLiteral("/ImageData"));
+            return picture.open(QIODevice::ReadOnly) && picture.readAll() != before;
+        },
+        20000));
     first->kill();
     ASSERT_TRUE(ended(first));
     EXPECT_EQ(keptVersions(data), kept);
@@ -242,20 +267,17 @@ TEST_F(SingleApplicationTest, AVersionKeptByAProgramThatCrashedIsTakenBackByTheN
     second->kill();
     ASSERT_TRUE(ended(second));
 
-    // Changed meanwhile by another program: a fresh copy, and the old one,
-    // which no opening takes back any more, goes at the start.
+    // Changed meanwhile by another program: a fresh copy, while the old one,
+    // which no opening takes back any more, stays as the only copy of the
+    // package as it was last saved.
     QFile extra(job + QStringLiteral("/Notes"));
     ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
     extra.close();
     start({job});
     ASSERT_TRUE(waitForDocuments({QStringLiteral("Job")}));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QStringList now = keptVersions(data);
-            return now.size() == 1 && !now.contains(kept.first());
-        },
-        10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptVersions(data).size() == 2; }, 10000))
         << keptVersions(data).join(u' ').toStdString();
+    EXPECT_TRUE(keptVersions(data).contains(kept.first()));
 }
 
 TEST(DesktopEntryTest, TheLauncherTakesEveryPictureTypeTheApplicationLoads) {

@@ -4,6 +4,7 @@
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/KeptVersions.h"
+#include "core/document/package/PackageSaveFolder.h"
 #include "platform/CancellationError.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
@@ -180,10 +181,15 @@ void DocumentController::openDocument(const QString& path, bool display, OpenHan
             handler(nullptr, false, e.clone());
         }
     };
-    // A path where nothing is tells so, rather than what a document is.
+    // A package a killed save left under another name comes back; a path
+    // where nothing is tells so, rather than what a document is.
+    bool putBack = false;
     if (!QFileInfo::exists(path)) {
-        fail(DocumentFileError::missingFile(absolute));
-        return;
+        putBack = PackageSaveFolder::putBack(absolute);
+        if (!putBack && !QFileInfo::exists(path)) {
+            fail(DocumentFileError::missingFile(absolute));
+            return;
+        }
     }
     if (!QFileInfo(path).isDir()) {
         platform::Error::UserInfo info;
@@ -206,6 +212,7 @@ void DocumentController::openDocument(const QString& path, bool display, OpenHan
         PackageFingerprint::of(absolute, PackageFingerprint::Contents::metadataOnly);
     opening.display = display;
     opening.presentsError = presentsError;
+    opening.putBack = putBack;
     if (m_documents.size() == 1 && !m_documents.front()->filePath() &&
         !m_documents.front()->isEdited()) {
         opening.untouched = m_documents.front().get();
@@ -263,6 +270,9 @@ void DocumentController::finishOpening(Document* document,
     addDocument(std::move(opening.document), opening.display);
     noteRead(document, opening.fingerprint);
     keepVersion(document);
+    if (opening.putBack) {
+        tellPackagePutBack(opening.path);
+    }
     presentReadNotice(document);
     m_recent.note(opening.path);
     emit recentDocumentsChanged();
@@ -271,6 +281,12 @@ void DocumentController::finishOpening(Document* document,
         handler(document, !first, nullptr);
         first = false;
     }
+}
+
+void DocumentController::tellPackagePutBack(const QString& path) {
+    platform::Log::line(QStringLiteral("put back ") + path +
+                        QStringLiteral(", left under another name by a save cut short"));
+    presentError(documentForPath(path), DocumentFileError::packagePutBack(path));
 }
 
 void DocumentController::openDocumentWithPanel() {

@@ -94,6 +94,10 @@ public:
     void openDocument(const QString& path, bool display, OpenHandler handler = {},
                       OpenErrors errors = OpenErrors::presented, const QString& program = {});
     void openDocumentWithPanel();
+    // Tells the user that the package, which a save cut short had left under
+    // another name, is back under its own (PackageSaveFolder::putBack): on
+    // its document's window when it is open.
+    void tellPackagePutBack(const QString& path);
     // The paths given on the command line. None, or none that opens, gives a
     // new untitled document.
     void openDocumentsFromArguments(const QStringList& paths);
@@ -167,6 +171,8 @@ private:
         std::unique_ptr<Document> document;
         bool display = false;
         bool presentsError = true;
+        // Put back before it was read: the user is told once it shows.
+        bool putBack = false;
         QPointer<Document> untouched;
         std::vector<OpenHandler> handlers;
     };

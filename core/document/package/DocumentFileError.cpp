@@ -126,6 +126,14 @@ platform::Error DocumentFileError::noFileLocation(const QString& given, bool isR
     return platform::Error(posixDomain, EINVAL, info);
 }
 
+platform::Error DocumentFileError::packagePutBack(const QString& path) {
+    platform::Error::UserInfo info;
+    info.localizedDescription = text("DocumentFile_PutBack", {QFileInfo(path).fileName()});
+    info.localizedRecoverySuggestion = text("DocumentFile_PutBack_Suggestion", {path});
+    info.other.insert(QStringLiteral("path"), path);
+    return platform::Error(cocoaDomain, 0, info);
+}
+
 platform::Error DocumentFileError::unsavableDocument(const QString& path, int errorNumber) {
     platform::Error::UserInfo info;
     info.localizedDescription =

@@ -52,6 +52,10 @@ public:
     // path (relative to what the caller cannot tell), or no path or file URL
     // at all. posixDomain with EINVAL.
     static platform::Error noFileLocation(const QString& given, bool isRelativePath);
+    // What the user is told of a package a save cut short had left under
+    // another name, now back under its own: not an error, but what happened
+    // (cocoaDomain, 0).
+    static platform::Error packagePutBack(const QString& path);
     // A document cannot be written: posixDomain with the system's error number.
     static platform::Error unsavableDocument(const QString& path, int errorNumber);
 };

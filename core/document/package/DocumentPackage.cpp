@@ -4,25 +4,21 @@
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/FileContents.h"
+#include "core/document/package/PackageSaveFolder.h"
 #include "core/document/package/PictureLoadLanes.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
-#include "platform/ProcessStamp.h"
+#include "platform/MarkedPlaces.h"
 
 #include <QBuffer>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <future>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,24 +133,6 @@ void writeNewFile(const QString& path, const QByteArray& data, const QString& do
     }
 }
 
-// The process's file mode mask, read without changing it (umask() cannot
-// be read alone, and setting it races with other threads).
-mode_t processUmask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok) {
-                    return mode_t(mask & 0777);
-                }
-            }
-        }
-    }
-    return 022;
-}
-
 void syncFolder(const QString& path) {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -163,135 +141,10 @@ void syncFolder(const QString& path) {
     }
 }
 
-// Removes what is at the path. A link or a file that a save replaced goes
-// by itself: removing a folder's contents through a link would empty
-// whatever it points to.
-void removeTree(const QString& path) {
-    if (path.isEmpty()) {
-        return;
-    }
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0) {
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        QDir(path).removeRecursively();
-    } else {
-        ::unlink(native(path).constData());
-    }
-}
-
-// Puts the new package in place of whatever is at the path. The old one
-// stays whole until the new one has taken its name.
-void swapIn(const QString& fresh, const QString& path, const QString& folder) {
-    const QByteArray target = native(path);
-    struct stat st {};
-    if (::lstat(target.constData(), &st) != 0) {
-        if (errno != ENOENT || ::rename(native(fresh).constData(), target.constData()) != 0) {
-            throw DocumentFileError::unsavableDocument(path, errno);
-        }
-        return;
-    }
-    if (::renameat2(AT_FDCWD, native(fresh).constData(), AT_FDCWD, target.constData(),
-                    RENAME_EXCHANGE) == 0) {
-        removeTree(fresh); // now the old package
-        return;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        throw DocumentFileError::unsavableDocument(path, errno);
-    }
-    // A file system without exchange: the old package steps aside first and
-    // returns when the new one cannot take its place.
-    const QString old = folder + QStringLiteral("/.") + QFileInfo(path).fileName() +
-                        QStringLiteral(".old-") + QString::number(::getpid()) + u'-' +
-                        QString::number(QRandomGenerator::global()->generate(), 36);
-    if (::rename(target.constData(), native(old).constData()) != 0) {
-        throw DocumentFileError::unsavableDocument(path, errno);
-    }
-    if (::rename(native(fresh).constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::rename(native(old).constData(), target.constData());
-        throw DocumentFileError::unsavableDocument(path, error);
-    }
-    removeTree(old);
-}
-
-QString savingPrefix(const QFileInfo& package) {
-    return QStringLiteral(".") + package.fileName() + QStringLiteral(".saving-");
-}
-
-// The folder a save writes into, locked for as long as the save runs so
-// that another process never takes it for the leftover of a killed save.
-// Its name tells the process that writes it, for the moment before the lock.
-class SavingFolder {
-public:
-    explicit SavingFolder(const QString& path) {
-        const QFileInfo info(path);
-        QByteArray pattern =
-            native(info.absolutePath() + u'/' + savingPrefix(info) +
-                   platform::ProcessStamp::current().text() + QStringLiteral("-XXXXXX"));
-        if (!::mkdtemp(pattern.data())) {
-            throw DocumentFileError::unsavableDocument(path, errno);
-        }
-        m_path = QFile::decodeName(pattern);
-        m_fd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0) {
-            const int error = errno;
-            removeTree(m_path);
-            if (m_fd >= 0) {
-                ::close(m_fd);
-            }
-            throw DocumentFileError::unsavableDocument(path, error);
-        }
-    }
-    ~SavingFolder() { ::close(m_fd); }
-    SavingFolder(const SavingFolder&) = delete;
-    SavingFolder& operator=(const SavingFolder&) = delete;
-
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-};
-
-// Whether the process a saving folder's name tells (its stamp, then a
-// random part) runs; a name without one tells nothing.
-bool savingProcessRuns(const QString& nameAfterPrefix) {
-    const auto stamp = platform::ProcessStamp::parse(nameAfterPrefix.section(u'-', 0, 1));
-    return !stamp || stamp->isRunning();
-}
-
 } // namespace
 
 void DocumentPackage::removeStaleSaves(const QString& path) {
-    const QFileInfo package(path);
-    const QString prefix = savingPrefix(package);
-    const QString folder = package.absolutePath();
-    const QStringList names =
-        QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const QString& name : names) {
-        if (!name.startsWith(prefix)) {
-            continue;
-        }
-        const QString leftover = folder + u'/' + name;
-        const int fd =
-            ::open(native(leftover).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        struct stat st {};
-        // A save under way holds its lock. One that has not taken it yet
-        // was just made by a process that runs; a folder that names no
-        // process, or one that may run elsewhere, waits a moment.
-        if (::fstat(fd, &st) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            (!savingProcessRuns(name.mid(prefix.size())) ||
-             now - qint64(st.st_mtime) >= staleSaveSeconds)) {
-            removeTree(leftover);
-        }
-        ::close(fd);
-    }
+    PackageSaveFolder::removeLeftovers(path);
 }
 
 namespace {
@@ -590,32 +443,31 @@ void DocumentPackage::write(const Snapshot& snapshot, const QString& path,
                                      : snapshot.thumbnailData;
 
     removeStaleSaves(path);
-    const SavingFolder saving(path);
-    const QString fresh = saving.path();
-    try {
-        // The folder gets the mode a plain mkdir would have given it.
-        ::chmod(native(fresh).constData(), 0777 & ~processUmask());
-        writeNewFile(fresh + u'/' + settingsFileName, snapshot.settingsData, path);
-        if (!snapshot.imageData.isEmpty()) {
-            writeNewFile(fresh + u'/' + imageDataFileName, snapshot.imageData, path);
-            if (!thumbnail.isEmpty()) {
-                const QString quickLook = fresh + u'/' + quickLookFolderName;
-                if (::mkdir(native(quickLook).constData(), 0777) != 0) {
-                    throw DocumentFileError::unsavableDocument(path, errno);
-                }
-                writeNewFile(quickLook + u'/' + thumbnailFileName, thumbnail, path);
-                syncFolder(quickLook);
-            }
-        }
-        syncFolder(fresh);
-        if (beforeSwap) {
-            beforeSwap(fresh);
-        }
-        swapIn(fresh, path, folder);
-    } catch (...) {
-        removeTree(fresh);
-        throw;
+    // Noted first: the next start then finds what a killed save left here.
+    platform::MarkedPlaces::note(folder);
+    PackageSaveFolder saving(path);
+    const QString fresh = saving.packagePath();
+    // Made as a plain mkdir makes a folder, as the user's file mode mask says.
+    if (::mkdir(native(fresh).constData(), 0777) != 0) {
+        throw DocumentFileError::unsavableDocument(path, errno);
     }
+    writeNewFile(fresh + u'/' + settingsFileName, snapshot.settingsData, path);
+    if (!snapshot.imageData.isEmpty()) {
+        writeNewFile(fresh + u'/' + imageDataFileName, snapshot.imageData, path);
+        if (!thumbnail.isEmpty()) {
+            const QString quickLook = fresh + u'/' + quickLookFolderName;
+            if (::mkdir(native(quickLook).constData(), 0777) != 0) {
+                throw DocumentFileError::unsavableDocument(path, errno);
+            }
+            writeNewFile(quickLook + u'/' + thumbnailFileName, thumbnail, path);
+            syncFolder(quickLook);
+        }
+    }
+    syncFolder(fresh);
+    if (beforeSwap) {
+        beforeSwap(fresh);
+    }
+    saving.swapIn();
     syncFolder(folder);
 }
 

@@ -147,10 +147,10 @@ public:
     // Writes the package beside the path and then puts it in place by
     // renaming, so that a save that fails leaves what was at the path as it
     // was and nothing half-written behind; any thread. Throws
-    // DocumentFileError::unsavableDocument. The folder a save writes into
-    // is locked while it is written; one left by a save that was killed is
-    // removed by the next save or open of the package, or at the next start
-    // of the program for the recent documents (removeStaleSaves).
+    // DocumentFileError::unsavableDocument. The package is written in a
+    // PackageSaveFolder, the folder noted in platform::MarkedPlaces first, so
+    // that what a killed save leaves goes at the next save or open of the
+    // package (removeStaleSaves) or at the next start of the program.
     // `beforeSwap`, when given, runs with the complete new package last
     // before it takes the path's place; what it throws ends the save as a
     // failure of writing does.
@@ -159,12 +159,11 @@ public:
                       const BeforeSwap& beforeSwap = {});
     static void write(const PrintDocument& document, const QString& path);
 
-    // Removes the folders of saves of the package that ended without
-    // finishing: unlocked, and named after a process that runs no more (at
-    // once, so that a package opened right after a crash is clean) or
-    // unchanged for staleSaveSeconds. Failures are ignored; any thread.
+    // Removes what saves of the package that ended without finishing left
+    // beside it, after putting the package back if such a save left it
+    // missing (PackageSaveFolder::removeLeftovers). Failures are ignored; any
+    // thread.
     static void removeStaleSaves(const QString& path);
-    static constexpr int staleSaveSeconds = 10;
 
     // The picture as a JPEG of quality 0.8; empty when it cannot be encoded.
     static QByteArray thumbnailData(const QImage& image);

@@ -4,26 +4,20 @@
 #include "platform/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 
-#include <unistd.h>
-
 namespace kestrom {
 
 const QString KeptVersion::recordFileName = QStringLiteral("Kept.json");
-const QString KeptVersion::lockFileName = QStringLiteral(".lock");
 
-KeptVersion::KeptVersion(QString folder, int lock, Record record)
-    : m_folder(std::move(folder)), m_lock(lock), m_record(std::move(record)) {}
+KeptVersion::KeptVersion(platform::MarkedFolder folder, Record record)
+    : m_folder(folder.path()), m_marked(std::move(folder)), m_record(std::move(record)) {}
 
-KeptVersion::~KeptVersion() {
-    if (m_lock >= 0) {
-        ::close(m_lock);
-    }
-}
+// A version left by a process that ends without discarding it (a crash)
+// stays, unlocked.
+KeptVersion::~KeptVersion() = default;
 
 bool KeptVersion::Record::belongsTo(const PackageFingerprint& package) const {
     return (written ? *written : source).matches(package) || (pending && pending->matches(package));
@@ -78,13 +72,11 @@ void KeptVersion::discard() {
         return;
     }
     // The record goes first: a folder without one is never taken back.
-    QFile::remove(QDir(m_folder).filePath(recordFileName));
-    QDir(m_folder).removeRecursively();
-    m_folder.clear();
-    if (m_lock >= 0) {
-        ::close(m_lock);
-        m_lock = -1;
+    if (m_marked) {
+        m_marked->remove({recordFileName});
+        m_marked.reset();
     }
+    m_folder.clear();
 }
 
 std::optional<KeptVersion::Record> KeptVersion::readRecord(const QString& folder) {

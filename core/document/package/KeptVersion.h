@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/package/PackageFingerprint.h"
+#include "platform/MarkedFolder.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,9 +13,10 @@ namespace kestrom {
 
 // A copy of a package as it was opened or explicitly saved, kept in the
 // user's data folder while its document is open, so that Revert to Saved can
-// go back to it after the package was saved in place. While this object
-// lives it holds a lock on the copy: a copy whose lock nobody holds was left
-// by a process that ended, and the next start may take it back (KeptVersions).
+// go back to it after the package was saved in place. It lies in a marked
+// folder that this object holds locked while it lives: a copy nobody holds
+// was left by a process that ended, and the next opening of its package may
+// take it back (KeptVersions).
 class KeptVersion {
 public:
     struct Record {
@@ -33,7 +35,7 @@ public:
         bool operator==(const Record&) const = default;
     };
 
-    KeptVersion(QString folder, int lock, Record record);
+    KeptVersion(platform::MarkedFolder folder, Record record);
     ~KeptVersion();
     KeptVersion(const KeptVersion&) = delete;
     KeptVersion& operator=(const KeptVersion&) = delete;
@@ -57,7 +59,6 @@ public:
     void discard();
 
     static const QString recordFileName; // "Kept.json"
-    static const QString lockFileName;   // ".lock"
     // A record larger than this is no record of ours.
     static constexpr qint64 maximumRecordSize = qint64(1) << 20;
     // Nothing when the folder holds no record, or only something else in
@@ -68,8 +69,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    // Empty once discarded.
     QString m_folder;
-    int m_lock = -1;
+    std::optional<platform::MarkedFolder> m_marked;
     Record m_record;
 };
 

@@ -3,12 +3,13 @@
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentPackage.h"
 #include "core/document/package/FileContents.h"
-#include "platform/ProcessStamp.h"
+#include "platform/MarkedFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -23,8 +24,6 @@
 namespace kestrom {
 
 namespace {
-
-const QString makingPrefix = QStringLiteral(".making-");
 
 // Copies a plain file, link or not; what the source holds as holes stays
 // holes, so that a sparse member takes no more room in the copy than in the
@@ -170,20 +169,10 @@ QString KeptVersions::standardFolder() {
     return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Kept Versions"));
 }
 
-KeptVersions::KeptVersions(QString folder) : m_folder(std::move(folder)) {}
+KeptVersions::KeptVersions(QString folder) : KeptVersions(std::move(folder), Limits()) {}
 
-int KeptVersions::takeLock(const QString& folder) {
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(KeptVersion::lockFileName));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return -1;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+KeptVersions::KeptVersions(QString folder, Limits limits)
+    : m_folder(std::move(folder)), m_limits(limits) {}
 
 QString KeptVersions::namePrefix(const QString& package) const {
     return QString::fromLatin1(
@@ -203,22 +192,25 @@ std::unique_ptr<KeptVersion> KeptVersions::keep(const QString& package,
 
 std::unique_ptr<KeptVersion> KeptVersions::takeBack(const QString& package,
                                                     const PackageFingerprint& read) const {
-    const QStringList names = QDir(m_folder).entryList({namePrefix(package) + u'*'}, QDir::Dirs);
-    // This process's cleanup holds a lock only for moments, under the same
-    // mutex: a lock held now is another process's.
+    const QString prefix = namePrefix(package);
+    // This process's cleanup holds a version only for moments, under the same
+    // mutex: a version held now is another process's.
     const std::lock_guard locking(lockingMutex());
-    for (const QString& name : names) {
-        const QString folder = QDir(m_folder).filePath(name);
-        const int lock = takeLock(folder);
-        if (lock < 0) {
-            continue; // a living process's
+    for (const QString& name : platform::MarkedFolder::namesIn(m_folder)) {
+        if (!name.startsWith(prefix)) {
+            continue;
         }
-        auto record = KeptVersion::readRecord(folder);
+        auto folder = platform::MarkedFolder::take(m_folder, name);
+        if (!folder) {
+            continue; // a living process's, or not the program's
+        }
+        auto record = KeptVersion::readRecord(folder->path());
         // Only the version of this package, which its process last left in
         // the state now read (a write it had begun may have put its package
         // in place); any other state is somebody else's.
         if (record && record->package == package && record->belongsTo(read) &&
-            QFileInfo(QDir(folder).filePath(QFileInfo(package).fileName())).isDir()) {
+            QFileInfo(QDir(folder->path()).filePath(QFileInfo(package).fileName())).isDir() &&
+            folder->claim()) {
             // The state that matched is the one read, digests and all (a
             // record of an earlier version has none).
             if (record->pending && record->pending->matches(read)) {
@@ -229,9 +221,8 @@ std::unique_ptr<KeptVersion> KeptVersions::takeBack(const QString& package,
                 record->source = read;
             }
             record->pending.reset();
-            return std::make_unique<KeptVersion>(folder, lock, *record);
+            return std::make_unique<KeptVersion>(std::move(*folder), *record);
         }
-        ::close(lock);
     }
     return nullptr;
 }
@@ -241,101 +232,104 @@ std::unique_ptr<KeptVersion> KeptVersions::copy(const QString& package,
     if (!QDir().mkpath(m_folder)) {
         throw DocumentFileError::unsavableDocument(m_folder, errno ? errno : EACCES);
     }
-    // Named after this process, so that what a crash leaves goes at the next
-    // start, while another start leaves a copy under way alone.
-    QByteArray pattern = QFile::encodeName(QDir(m_folder).filePath(
-        makingPrefix + platform::ProcessStamp::current().text() + QStringLiteral("-XXXXXX")));
-    if (!::mkdtemp(pattern.data())) {
+    // Without a record, what a crash leaves unfinished is never taken back;
+    // its mark says whose it is, for the cleanup.
+    auto folder = platform::MarkedFolder::make(m_folder, namePrefix(package));
+    if (!folder) {
         throw DocumentFileError::unsavableDocument(m_folder, errno);
     }
-    const QString making = QFile::decodeName(pattern);
-    const int lock = takeLock(making);
     KeptVersion::Record record;
     record.package = package;
     record.savedAt = newestModification(read);
     record.source = read;
-    const QString copied = QDir(making).filePath(QFileInfo(package).fileName());
-    if (lock < 0 || !copyPackage(package, copied) || !KeptVersion::writeRecord(making, record)) {
+    const QString copied = QDir(folder->path()).filePath(QFileInfo(package).fileName());
+    if (!copyPackage(package, copied) || !KeptVersion::writeRecord(folder->path(), record)) {
         const int error = errno ? errno : EIO;
-        if (lock >= 0) {
-            ::close(lock);
-        }
-        QDir(making).removeRecursively();
+        folder->remove();
         throw DocumentFileError::unsavableDocument(copied, error);
     }
-    // Named after the package once whole; the lock stays held across.
-    const QString random = making.mid(making.lastIndexOf(makingPrefix) + makingPrefix.size());
-    const QString folder = QDir(m_folder).filePath(namePrefix(package) + random);
-    if (::rename(pattern.constData(), QFile::encodeName(folder).constData()) != 0) {
-        const int error = errno;
-        ::close(lock);
-        QDir(making).removeRecursively();
-        throw DocumentFileError::unsavableDocument(folder, error);
-    }
-    // A crash right after must not find it under its unfinished name, which
-    // cleanup removes. Failing here loses nothing: it is whole.
+    // A crash right after must find it whole. Failing here loses nothing.
     syncFolder(m_folder);
-    return std::make_unique<KeptVersion>(folder, lock, record);
+    return std::make_unique<KeptVersion>(std::move(*folder), record);
 }
 
-void KeptVersions::removeStale(const QDateTime& now) const {
-    const QDir store(m_folder);
-    for (const QString& name : store.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QString folder = store.filePath(name);
-        const QString recordPath = store.filePath(name + u'/' + KeptVersion::recordFileName);
-        std::optional<KeptVersion::Record> record;
+bool KeptVersions::removeIfStill(const QString& name, const KeptVersion::Record& record) const {
+    const std::lock_guard locking(lockingMutex());
+    auto folder = platform::MarkedFolder::take(m_folder, name);
+    // Taken back and left again meanwhile, it is another version.
+    if (!folder || KeptVersion::readRecord(folder->path()) != record) {
+        return false;
+    }
+    // The record first: a folder left half removed is never taken back.
+    return folder->remove({KeptVersion::recordFileName});
+}
+
+int KeptVersions::removeStale(const QDateTime& now) const {
+    struct Kept {
+        QString name;
+        KeptVersion::Record record;
+        QDateTime touched;
+        qint64 bytes = 0;
+    };
+    std::vector<Kept> kept;
+    int removed = 0;
+    for (const QString& name : platform::MarkedFolder::namesIn(m_folder)) {
+        Kept version{name, {}, {}, 0};
         {
             const std::lock_guard locking(lockingMutex());
-            const int lock = takeLock(folder);
-            if (lock < 0) {
+            auto folder = platform::MarkedFolder::take(m_folder, name);
+            if (!folder) {
                 continue;
             }
-            if (name.startsWith(makingPrefix)) {
-                // A copy a crash left goes; one under way in a process that
-                // has not locked it yet is young.
-                const auto maker = platform::ProcessStamp::parse(
-                    name.mid(makingPrefix.size()).section(u'-', 0, 1));
-                if ((maker && !maker->isRunning()) ||
-                    QFileInfo(folder).lastModified().addSecs(3600) < now) {
-                    QDir(folder).removeRecursively();
+            const auto record = KeptVersion::readRecord(folder->path());
+            if (!record) {
+                // A copy its process never finished; one under way may not
+                // have named its process yet.
+                if (folder->isLeftover(now)) {
+                    removed += folder->remove() ? 1 : 0;
                 }
-                ::close(lock);
                 continue;
             }
-            record = KeptVersion::readRecord(folder);
-            if (!record) {
-                QDir(folder).removeRecursively();
-            }
-            ::close(lock);
-            if (!record) {
+            struct stat st {};
+            if (::fstatat(folder->descriptor(),
+                          QFile::encodeName(KeptVersion::recordFileName).constData(), &st,
+                          AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
+            // Written last when its process last saved or took it back.
+            version.touched = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC);
+            if (version.touched.addDays(staleDays) < now) {
+                removed += folder->remove({KeptVersion::recordFileName}) ? 1 : 0;
+                continue;
+            }
+            version.record = *record;
+            version.bytes = folder->allocatedBytes();
         }
         // Reading the package takes a while: the version stays free for a
-        // start that takes it back meanwhile. A package changed since its
-        // process ended no longer takes its version back; one that is not
-        // there (on a disk not mounted now) may come back, for a while.
-        const PackageFingerprint package = PackageFingerprint::of(record->package);
-        const auto isOld = [&] {
-            return QFileInfo(recordPath).lastModified().addDays(staleDays) < now;
-        };
-        if (record->belongsTo(package) || (!package.exists() && !isOld())) {
-            continue;
+        // start that takes it back meanwhile. One whose package is as it was
+        // kept is only a second copy of it; one whose package changed since,
+        // or is not there (on a disk not mounted now), is the only copy of
+        // the package as its process last saved it.
+        if (version.record.source.matches(PackageFingerprint::of(version.record.package))) {
+            removed += removeIfStill(name, version.record) ? 1 : 0;
+        } else {
+            kept.push_back(std::move(version));
         }
-        const std::lock_guard locking(lockingMutex());
-        const int lock = takeLock(folder);
-        if (lock < 0) {
-            continue;
-        }
-        // Only as it was looked at: taken back and left again, it is new.
-        if (KeptVersion::readRecord(folder) == record && (package.exists() || isOld())) {
-            // The record first: a folder left half removed (the process
-            // ending meanwhile) is never taken back.
-            QFile::remove(recordPath);
-            QDir(folder).removeRecursively();
-        }
-        ::close(lock);
     }
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.touched > b.touched; });
+    QHash<QString, int> perPackage;
+    qint64 bytes = 0;
+    bool full = false;
+    for (const Kept& version : kept) {
+        full = full || bytes + version.bytes > m_limits.bytes;
+        if (full || ++perPackage[version.record.package] > m_limits.versionsPerPackage) {
+            removed += removeIfStill(version.name, version.record) ? 1 : 0;
+        } else {
+            bytes += version.bytes;
+        }
+    }
+    return removed;
 }
 
 } // namespace kestrom

@@ -1,6 +1,7 @@
 #include "core/document/package/KeptVersions.h"
 #include "core/document/package/FileContents.h"
-#include "platform/ProcessStamp.h"
+#include "platform/MarkedFolder.h"
+#include "platform/tests/support/LeftBehind.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -146,58 +147,136 @@ TEST_F(KeptVersionsTest, APackageChangedSinceTheCrashGetsAFreshCopy) {
     EXPECT_TRUE(QDir(crashed).exists());
 }
 
-TEST_F(KeptVersionsTest, StaleCleanupRemovesOnlyWhatNoPackageCanTakeBack) {
-    const QString takeable = package(QStringLiteral("a/Job.lunvik"), "a");
-    const QString changed = package(QStringLiteral("b/Job.lunvik"), "b");
-    const QString held = package(QStringLiteral("c/Job.lunvik"), "c");
-    const QString away = package(QStringLiteral("d/Job.lunvik"), "d");
-    QString takeableFolder;
-    QString changedFolder;
+// Ages a kept version's record as if its process had last saved days ago.
+void age(const QString& version, int days) {
+    QFile record(version + u'/' + KeptVersion::recordFileName);
+    ASSERT_TRUE(record.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(record.setFileTime(QDateTime::currentDateTimeUtc().addDays(-days),
+                                   QFileDevice::FileModificationTime));
+}
+
+TEST_F(KeptVersionsTest, StaleCleanupRemovesSecondCopiesUnfinishedCopiesAndWhatIsOld) {
+    const QString unchanged = package(QStringLiteral("a/Job.lunvik"), "a");
+    const QString autosaved = package(QStringLiteral("b/Job.lunvik"), "b");
+    const QString elsewhere = package(QStringLiteral("c/Job.lunvik"), "c");
+    const QString held = package(QStringLiteral("d/Job.lunvik"), "d");
+    const QString away = package(QStringLiteral("e/Job.lunvik"), "e");
+    QString unchangedFolder;
+    QString autosavedFolder;
+    QString elsewhereFolder;
     QString awayFolder;
     {
-        auto a = versions.keep(takeable, PackageFingerprint::of(takeable));
-        auto b = versions.keep(changed, PackageFingerprint::of(changed));
-        auto d = versions.keep(away, PackageFingerprint::of(away));
-        ASSERT_TRUE(a && b && d);
-        takeableFolder = a->folder();
-        changedFolder = b->folder();
-        awayFolder = d->folder();
+        // Left by processes that crashed with their documents open.
+        auto a = versions.keep(unchanged, PackageFingerprint::of(unchanged));
+        auto b = versions.keep(autosaved, PackageFingerprint::of(autosaved));
+        auto c = versions.keep(elsewhere, PackageFingerprint::of(elsewhere));
+        auto e = versions.keep(away, PackageFingerprint::of(away));
+        ASSERT_TRUE(a && b && c && e);
+        unchangedFolder = a->folder();
+        autosavedFolder = b->folder();
+        elsewhereFolder = c->folder();
+        awayFolder = e->folder();
+        write(autosaved + QStringLiteral("/Settings.plist"), "b, autosaved");
+        b->noteWritten(PackageFingerprint::of(autosaved));
     }
-    auto c = versions.keep(held, PackageFingerprint::of(held));
-    ASSERT_TRUE(c);
-    write(changed + QStringLiteral("/Extra"), "");
-    ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("d")))
+    auto d = versions.keep(held, PackageFingerprint::of(held));
+    ASSERT_TRUE(d);
+    // Changed by another instance since: the version is the only copy of
+    // the package as its process last saved it.
+    write(elsewhere + QStringLiteral("/Extra"), "");
+    ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("e")))
                     .rename(QStringLiteral("Job.lunvik"), QStringLiteral("Unmounted.lunvik")));
-    // A copy a crashed process left, one under way in a process that runs,
-    // and one of a process that tells no stamp.
-    const QString crashedCopy = versions.folder() + QStringLiteral("/.making-999999999-1-abcdef");
-    const QString copyUnderWay = versions.folder() + QStringLiteral("/.making-") +
-                                 platform::ProcessStamp::current().text() +
-                                 QStringLiteral("-abcdef");
-    const QString unnamedCopy = versions.folder() + QStringLiteral("/.making-unfinished");
-    for (const QString& copy : {crashedCopy, copyUnderWay, unnamedCopy}) {
-        QDir().mkpath(copy);
+    // A copy a crashed process never finished, one under way in this
+    // process, and what is not the program's, whatever its name.
+    const QString crashedCopy =
+        LeftBehind::markedFolder(versions.folder(), QStringLiteral("0123-"));
+    ASSERT_FALSE(crashedCopy.isEmpty());
+    auto copyUnderWay = platform::MarkedFolder::make(versions.folder(), QStringLiteral("4567-"));
+    ASSERT_TRUE(copyUnderWay);
+    const QString users = folder.filePath(QStringLiteral("users"));
+    QDir().mkpath(users);
+    write(users + QStringLiteral("/notes.txt"), "the user's");
+    ASSERT_TRUE(QFile::link(users, versions.folder() + u'/' +
+                                       QFileInfo(unchangedFolder).fileName() +
+                                       QStringLiteral("-link")));
+    QDir().mkpath(versions.folder() + QStringLiteral("/.making-999999999-1-abcdef"));
+    write(versions.folder() + QStringLiteral("/.making-999999999-1-abcdef/Kept.json"), "{}");
+
+    EXPECT_EQ(versions.removeStale(), 2);
+    EXPECT_FALSE(QDir(unchangedFolder).exists());
+    EXPECT_FALSE(QFileInfo::exists(versions.folder() + u'/' + crashedCopy));
+    for (const QString& stays :
+         {autosavedFolder, elsewhereFolder, awayFolder, d->folder(), copyUnderWay->path()}) {
+        EXPECT_TRUE(QDir(stays).exists()) << stays.toStdString();
+    }
+    // An opening of the autosaved package takes its version back.
+    {
+        auto taken = versions.keep(autosaved, PackageFingerprint::of(autosaved));
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->folder(), autosavedFolder);
+        EXPECT_EQ(read(taken->packagePath() + QStringLiteral("/Settings.plist")), "b");
     }
 
-    // What a changed package can no longer take back goes at once, with a
-    // crashed copy; a package that is not there may come back for a while,
-    // and a young copy may still be under way.
-    versions.removeStale();
-    EXPECT_FALSE(QDir(changedFolder).exists());
-    EXPECT_FALSE(QDir(crashedCopy).exists());
-    EXPECT_TRUE(QDir(copyUnderWay).exists());
-    EXPECT_TRUE(QDir(unnamedCopy).exists());
-    EXPECT_TRUE(QDir(awayFolder).exists());
-    EXPECT_TRUE(QDir(takeableFolder).exists());
-    EXPECT_TRUE(QDir(c->folder()).exists());
+    // What nobody holds goes once it is old; a copy left unfinished goes an
+    // hour after it was begun.
+    age(autosavedFolder, KeptVersions::staleDays + 1);
+    copyUnderWay.reset();
+    EXPECT_EQ(
+        versions.removeStale(QDateTime::currentDateTimeUtc().addDays(KeptVersions::staleDays + 1)),
+        4);
+    EXPECT_TRUE(QDir(d->folder()).exists());
+    EXPECT_EQ(stored(),
+              QStringList({QStringLiteral(".making-999999999-1-abcdef"),
+                           QFileInfo(d->folder()).fileName(),
+                           QFileInfo(unchangedFolder).fileName() + QStringLiteral("-link")}));
+    EXPECT_EQ(read(users + QStringLiteral("/notes.txt")), "the user's");
+    EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("notes.txt")}));
+}
 
-    versions.removeStale(QDateTime::currentDateTimeUtc().addDays(KeptVersions::staleDays + 1));
-    EXPECT_FALSE(QDir(unnamedCopy).exists());
-    EXPECT_FALSE(QDir(copyUnderWay).exists());
-    EXPECT_FALSE(QDir(awayFolder).exists());
-    EXPECT_TRUE(QDir(takeableFolder).exists());
-    EXPECT_TRUE(QDir(c->folder()).exists());
-    EXPECT_EQ(stored().size(), 2);
+// Versions nobody holds, each the only copy of its package as last saved:
+// the newest of each package, and no more bytes than the limit, stay.
+TEST_F(KeptVersionsTest, TheVersionsNobodyHoldsAreBoundedTheOldestGoingFirst) {
+    const QString one = package(QStringLiteral("one/Job.lunvik"), "one");
+    const QString two = package(QStringLiteral("two/Job.lunvik"), "two");
+    QStringList ofOne;
+    QStringList ofTwo;
+    {
+        std::vector<std::unique_ptr<KeptVersion>> held;
+        for (int i = 0; i < 5; ++i) {
+            held.push_back(versions.keep(one, PackageFingerprint::of(one)));
+            ofOne << held.back()->folder();
+            age(ofOne.last(), 20 - i); // the last the newest
+        }
+        held.push_back(versions.keep(two, PackageFingerprint::of(two)));
+        ofTwo << held.back()->folder();
+        age(ofTwo.last(), 19);
+    }
+    write(one + QStringLiteral("/Extra"), "");
+    write(two + QStringLiteral("/Extra"), "");
+
+    const KeptVersions bounded(versions.folder(),
+                               {.versionsPerPackage = 3, .bytes = qint64(1) << 40});
+    EXPECT_EQ(bounded.removeStale(), 2);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(QDir(ofOne[i]).exists(), i >= 2) << i;
+    }
+    EXPECT_TRUE(QDir(ofTwo[0]).exists());
+
+    // Room for two versions: the two newest stay, whatever their packages.
+    qint64 each = 0;
+    {
+        auto taken =
+            platform::MarkedFolder::take(versions.folder(), QFileInfo(ofOne[4]).fileName());
+        ASSERT_TRUE(taken);
+        each = taken->allocatedBytes();
+    }
+    const KeptVersions small(versions.folder(), {.versionsPerPackage = 3, .bytes = 2 * each + 100});
+    EXPECT_EQ(small.removeStale(), 2);
+    EXPECT_TRUE(QDir(ofOne[4]).exists());
+    EXPECT_TRUE(QDir(ofOne[3]).exists());
+    EXPECT_FALSE(QDir(ofOne[2]).exists());
+    EXPECT_FALSE(QDir(ofTwo[0]).exists());
 }
 
 namespace {
@@ -354,7 +433,9 @@ TEST_F(KeptVersionsTest, ARecordThatIsNoPlainRecordIsSkippedAndRemoved) {
     auto fresh = versions.keep(job, PackageFingerprint::of(job));
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(crashed.contains(fresh->folder()));
-    versions.removeStale();
+    // Their owner, this process, runs: they go once left for an hour.
+    versions.removeStale(
+        QDateTime::currentDateTimeUtc().addSecs(platform::MarkedFolder::unknownOwnerSeconds + 60));
     for (const QString& folder : crashed) {
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
     }
@@ -388,7 +469,7 @@ TEST_F(KeptVersionsTest, AMemberLargerThanAnyPackageHoldsIsNotReadAndCountsAsCha
     EXPECT_NE(PackageFingerprint::fromJson(first.toJson()), first);
 }
 
-// Start-up cleanup reads the packages of old versions while this process
+// Start-up cleanup reads the packages of versions while this process
 // opens one of them: the cleanup never makes the version look held by
 // another process, so the opening always takes it back.
 TEST_F(KeptVersionsTest, CleanupReadingAPackageNeverHidesItsVersionFromAnOpening) {
@@ -401,20 +482,17 @@ TEST_F(KeptVersionsTest, CleanupReadingAPackageNeverHidesItsVersionFromAnOpening
             picture.write(block);
         }
     }
-    const PackageFingerprint read = PackageFingerprint::of(job);
     QString crashed;
     {
-        auto kept = versions.keep(job, read);
+        // Autosaved before the crash: the cleanup reads the package to tell
+        // that the version is no second copy of it.
+        auto kept = versions.keep(job, PackageFingerprint::of(job));
         ASSERT_TRUE(kept);
         crashed = kept->folder();
+        write(job + QStringLiteral("/Settings.plist"), "autosaved");
+        kept->noteWritten(PackageFingerprint::of(job));
     }
-    // Old enough for the cleanup to read its package.
-    QFile record(crashed + u'/' + KeptVersion::recordFileName);
-    ASSERT_TRUE(record.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(
-        record.setFileTime(QDateTime::currentDateTimeUtc().addDays(-KeptVersions::staleDays - 5),
-                           QFileDevice::FileModificationTime));
-    record.close();
+    const PackageFingerprint read = PackageFingerprint::of(job);
 
     std::atomic<bool> stop{false};
     std::atomic<int> passes{0};

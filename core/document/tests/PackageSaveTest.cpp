@@ -2,11 +2,14 @@
 
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentWorkQueue.h"
+#include "core/document/package/PackageSaveFolder.h"
 #include "platform/MainThread.h"
-#include "platform/ProcessStamp.h"
+#include "platform/MarkedFolder.h"
+#include "platform/tests/support/LeftBehind.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <csignal>
@@ -206,6 +209,10 @@ QStringList hiddenEntries(const QString& folder) {
                                   QDir::Name);
 }
 
+bool isSaveFolder(const QString& name) {
+    return name.startsWith(".Job.lunvik.saving-") && name.size() == 25;
+}
+
 TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     PrintDocument document;
     document.setOriginalImage(pictureOf(testpictures::encode(photo(300, 300), "png"), "/p.png"));
@@ -230,47 +237,38 @@ TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     const QStringList left = hiddenEntries(m_folder.path());
     ASSERT_EQ(left.size(), 1);
-    EXPECT_TRUE(left.first().startsWith(".Job.lunvik.saving-")) << left.first().toStdString();
-
-    // Its name tells a process that has ended: it goes at the next open,
-    // however soon.
-    EXPECT_TRUE(left.first().contains(QStringLiteral("-%1-").arg(child)))
-        << left.first().toStdString();
+    EXPECT_TRUE(isSaveFolder(left.first())) << left.first().toStdString();
+    {
+        // Its mark names the child, which has ended.
+        const auto killed = platform::MarkedFolder::take(m_folder.path(), left.first());
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(killed->ownerStamp()->processId(), child);
+        EXPECT_TRUE(killed->isLeftover());
+    }
+    // It goes at the next open, however soon.
     DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
     EXPECT_TRUE(hiddenEntries(m_folder.path()).isEmpty());
 
-    // One just made by a process that runs may not be locked yet: it stays
-    // a moment. One that a save under way holds stays, however old.
-    const QString starting =
-        ".Job.lunvik.saving-" + platform::ProcessStamp::current().text() + "-abcdef";
-    QDir().mkpath(path(starting));
-    DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
-    EXPECT_EQ(hiddenEntries(m_folder.path()), QStringList({starting}));
-    makeOld(path(starting));
-    QDir().mkpath(path(".Job.lunvik.saving-busy"));
-    makeOld(path(".Job.lunvik.saving-busy"));
-    const int busy = ::open(QFile::encodeName(path(".Job.lunvik.saving-busy")).constData(),
-                            O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(busy, 0);
-    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
-    // Another package's leftovers are that package's business.
-    QDir().mkpath(path(".Other.lunvik.saving-x"));
-    makeOld(path(".Other.lunvik.saving-x"));
-
+    // A save under way holds its folder: it stays, however old its mark.
+    auto underWay = platform::MarkedFolder::make(m_folder.path(), ".Job.lunvik.saving-");
+    ASSERT_TRUE(underWay);
+    makeOld(underWay->path() + u'/' + platform::MarkedFolder::markFileName);
+    // Another package's leftovers go with that package.
+    const QString other = LeftBehind::markedFolder(m_folder.path(), ".Other.lunvik.saving-");
+    ASSERT_FALSE(other.isEmpty());
+    const QString killed = LeftBehind::markedFolder(m_folder.path(), ".Job.lunvik.saving-");
+    ASSERT_FALSE(killed.isEmpty());
     DocumentPackage::write(document, path("Job.lunvik"));
-    EXPECT_EQ(hiddenEntries(m_folder.path()),
-              QStringList({".Job.lunvik.saving-busy", ".Other.lunvik.saving-x"}));
-    ::close(busy);
-    DocumentPackage::load(&testworkers::pool(), path("Job.lunvik"));
-    EXPECT_EQ(hiddenEntries(m_folder.path()), QStringList({".Other.lunvik.saving-x"}));
+    EXPECT_EQ(hiddenEntries(m_folder.path()), (QStringList{underWay->name(), other}));
+    underWay.reset();
     PrintDocument opened;
     DocumentPackage::read(opened, path("Job.lunvik"));
     EXPECT_EQ(opened.originalImage()->data(), document.originalImage()->data());
 
     // An open on a worker removes them as well, after it has handed over
     // what it read.
-    QDir().mkpath(path(".Job.lunvik.saving-killed"));
-    makeOld(path(".Job.lunvik.saving-killed"));
+    const QString killedAgain = LeftBehind::markedFolder(m_folder.path(), ".Job.lunvik.saving-");
+    ASSERT_FALSE(killedAgain.isEmpty());
     std::optional<DocumentPackage::Contents> background;
     DocumentPackage::loadInBackground(testworkers::shared(), path("Job.lunvik"),
                                       [&](auto contents, auto error) {
@@ -280,7 +278,90 @@ TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     kestrom::DocumentWorkQueue::waitForDone();
     platform::MainThread::drain();
     ASSERT_TRUE(background);
-    EXPECT_EQ(hiddenEntries(m_folder.path()), QStringList({".Other.lunvik.saving-x"}));
+    EXPECT_FALSE(QFileInfo::exists(path(killedAgain)));
+    EXPECT_TRUE(QFileInfo::exists(path(other)));
 }
 
+// The package saved again by a process of its own, under the file system
+// shim: the settings of a document of the repeat count.
+const char* childPackageVariable = "LUNVIK_SAVE_CHILD_PACKAGE";
+const char* childRepeatsVariable = "LUNVIK_SAVE_CHILD_REPEATS";
+
+class SaveWithoutExchangeTest : public PackageTest {
+protected:
+    // Saves with the repeat count in a child on a file system without
+    // exchange, killed before its call of `killAt` ("rename:2"), if given.
+    // True when it was killed.
+    bool saveInChild(int repeats, const QString& killAt = {}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childPackageVariable), path("Job.lunvik"));
+        environment.insert(QString::fromLatin1(childRepeatsVariable), QString::number(repeats));
+        environment.insert("LD_PRELOAD", LUNVIK_FILE_SYSTEM_SHIM);
+        environment.insert("LUNVIK_SHIM_NO_EXCHANGE", "1");
+        environment.insert("LUNVIK_SHIM_ARM", ".saving-");
+        if (!killAt.isEmpty()) {
+            environment.insert("LUNVIK_SHIM_KILL_AT", killAt);
+        }
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=SaveWithoutExchangeTest.DISABLED_ChildSaves",
+                     "--gtest_also_run_disabled_tests"});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        EXPECT_TRUE(killed || child.exitCode() == 0) << child.readAllStandardError().toStdString();
+        return killed;
+    }
+    int repeatsOnDisk() {
+        PrintDocument opened;
+        DocumentPackage::read(opened, path("Job.lunvik"));
+        return opened.imageRepeatXCount();
+    }
+};
+
 } // namespace
+
+TEST_F(SaveWithoutExchangeTest, DISABLED_ChildSaves) {
+    const QString package = qEnvironmentVariable(childPackageVariable);
+    ASSERT_FALSE(package.isEmpty()) << "started by SaveWithoutExchangeTest only";
+    PrintDocument document;
+    document.setImageRepeatXCount(qEnvironmentVariableIntValue(childRepeatsVariable));
+    DocumentPackage::write(document, package);
+}
+
+// Where two names cannot be exchanged, the old package steps aside before
+// the new one takes its name: a kill between the two leaves no package under
+// its name, and the next open puts back the newest complete one.
+TEST_F(SaveWithoutExchangeTest, aKillBetweenItsRenamesLeavesThePackageToPutBack) {
+    PrintDocument first;
+    first.setImageRepeatXCount(2);
+    DocumentPackage::write(first, path("Job.lunvik"));
+    EXPECT_FALSE(saveInChild(3)); // saves whole without exchange
+    EXPECT_EQ(repeatsOnDisk(), 3);
+    EXPECT_TRUE(hiddenEntries(m_folder.path()).isEmpty());
+
+    // Killed before the old package stepped aside: the old one is there.
+    ASSERT_TRUE(saveInChild(4, "rename:1"));
+    EXPECT_FALSE(kestrom::PackageSaveFolder::putBack(path("Job.lunvik")));
+    EXPECT_EQ(repeatsOnDisk(), 3);
+
+    // Killed between the renames: the new package is whole, and comes back.
+    ASSERT_TRUE(saveInChild(5, "rename:2"));
+    EXPECT_FALSE(QFileInfo::exists(path("Job.lunvik")));
+    const QStringList left = hiddenEntries(m_folder.path());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(QDir(path(left.first())).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({"package", "replaced"}));
+    DocumentPackage::removeStaleSaves(path("Job.lunvik"));
+    EXPECT_EQ(repeatsOnDisk(), 5);
+    EXPECT_TRUE(hiddenEntries(m_folder.path()).isEmpty());
+
+    // Killed once the new package had its name: nothing to put back.
+    ASSERT_TRUE(saveInChild(6, "sync:3"));
+    EXPECT_FALSE(kestrom::PackageSaveFolder::putBack(path("Job.lunvik")));
+    EXPECT_EQ(repeatsOnDisk(), 6);
+    DocumentPackage::removeStaleSaves(path("Job.lunvik"));
+    EXPECT_EQ(QDir(m_folder.path())
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
+              QStringList({"Job.lunvik"}));
+}
