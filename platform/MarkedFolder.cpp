@@ -7,6 +7,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,9 +93,8 @@ int openInside(int parent, const char* name, dev_t device, const struct stat& se
     }
     const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat opened {};
-    if (folder >= 0 &&
-        (::fstat(folder, &opened) != 0 || opened.st_ino != seen.st_ino ||
-         opened.st_dev != seen.st_dev)) {
+    if (folder >= 0 && (::fstat(folder, &opened) != 0 || opened.st_ino != seen.st_ino ||
+                        opened.st_dev != seen.st_dev)) {
         ::close(folder);
         return -1; // replaced since it was looked at
     }
@@ -152,10 +154,42 @@ qint64 allocatedIn(int folder, dev_t device, int depth) {
     return bytes;
 }
 
+// The folders this process holds. Its own lock does not keep it from
+// taking one again where the file system emulates locks per process (NFS).
+class HeldHere {
+public:
+    static bool hold(int folder) {
+        const auto key = keyOf(folder);
+        const std::lock_guard lock(mutex());
+        return key && held().insert(*key).second;
+    }
+    static void let(int folder) {
+        if (const auto key = keyOf(folder)) {
+            const std::lock_guard lock(mutex());
+            held().erase(*key);
+        }
+    }
+
+private:
+    using Key = std::pair<dev_t, ino_t>;
+    static std::optional<Key> keyOf(int folder) {
+        struct stat st {};
+        return ::fstat(folder, &st) == 0 ? std::optional<Key>(Key(st.st_dev, st.st_ino))
+                                         : std::nullopt;
+    }
+    static std::mutex& mutex() {
+        static std::mutex shared;
+        return shared;
+    }
+    static std::set<Key>& held() {
+        static std::set<Key> shared;
+        return shared;
+    }
+};
+
 QDateTime modified(const struct stat& st) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                              st.st_mtim.tv_nsec / 1000000,
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
 } // namespace
@@ -167,8 +201,9 @@ MarkedFolder::MarkedFolder(QString parent, QString name, int parentFolder, int f
 MarkedFolder::MarkedFolder(MarkedFolder&& other) noexcept
     : m_path(std::move(other.m_path)), m_name(std::move(other.m_name)),
       m_parent(std::exchange(other.m_parent, -1)), m_folder(std::exchange(other.m_folder, -1)),
-      m_mark(std::exchange(other.m_mark, -1)), m_ownerStamp(std::move(other.m_ownerStamp)),
-      m_ownerHost(std::move(other.m_ownerHost)), m_markedAt(std::move(other.m_markedAt)) {}
+      m_mark(std::exchange(other.m_mark, -1)), m_held(std::exchange(other.m_held, false)),
+      m_ownerStamp(std::move(other.m_ownerStamp)), m_ownerHost(std::move(other.m_ownerHost)),
+      m_markedAt(std::move(other.m_markedAt)) {}
 
 MarkedFolder& MarkedFolder::operator=(MarkedFolder&& other) noexcept {
     if (this != &other) {
@@ -178,6 +213,7 @@ MarkedFolder& MarkedFolder::operator=(MarkedFolder&& other) noexcept {
         m_parent = std::exchange(other.m_parent, -1);
         m_folder = std::exchange(other.m_folder, -1);
         m_mark = std::exchange(other.m_mark, -1);
+        m_held = std::exchange(other.m_held, false);
         m_ownerStamp = std::move(other.m_ownerStamp);
         m_ownerHost = std::move(other.m_ownerHost);
         m_markedAt = std::move(other.m_markedAt);
@@ -190,6 +226,9 @@ MarkedFolder::~MarkedFolder() {
 }
 
 void MarkedFolder::release() {
+    if (std::exchange(m_held, false)) {
+        HeldHere::let(m_folder);
+    }
     for (int* fd : {&m_mark, &m_folder, &m_parent}) {
         if (*fd >= 0) {
             ::close(*fd);
@@ -220,10 +259,10 @@ std::optional<MarkedFolder> MarkedFolder::make(const QString& parent, const QStr
         }
         const int folder = ::openat(parentFolder, nativeName.constData(),
                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int mark =
-            folder < 0 ? -1
-                       : ::openat(folder, native(markFileName).constData(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int mark = folder < 0
+                             ? -1
+                             : ::openat(folder, native(markFileName).constData(),
+                                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         // Locked before it names its process: a mark that names nobody is of a
         // folder being made. A file system without locks has the name alone.
         if (mark >= 0) {
@@ -246,6 +285,7 @@ std::optional<MarkedFolder> MarkedFolder::make(const QString& parent, const QStr
         made.m_ownerStamp = ProcessStamp::current();
         made.m_ownerHost = hostName();
         made.m_markedAt = QDateTime::currentDateTimeUtc();
+        made.m_held = HeldHere::hold(folder);
         return made;
     }
     ::close(parentFolder);
@@ -294,6 +334,10 @@ std::optional<MarkedFolder> MarkedFolder::take(const QString& parent, const QStr
     // Read once the lock is had: its maker names itself once it holds it.
     if (!taken.readMark() || (!locked && !taken.ownerHasEnded())) {
         return std::nullopt;
+    }
+    taken.m_held = HeldHere::hold(taken.m_folder);
+    if (!taken.m_held) {
+        return std::nullopt; // held elsewhere in this process
     }
     return taken;
 }

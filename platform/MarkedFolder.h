@@ -84,6 +84,8 @@ private:
     int m_parent = -1;
     int m_folder = -1;
     int m_mark = -1;
+    // Counted among the folders this process holds.
+    bool m_held = false;
     std::optional<ProcessStamp> m_ownerStamp;
     QString m_ownerHost;
     QDateTime m_markedAt;
