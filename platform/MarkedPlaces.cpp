@@ -34,8 +34,7 @@ QByteArray readPlaces(int folder) {
     const int fd = ::openat(folder, placesFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     QByteArray bytes;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size <= maximumNotesSize) {
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maximumNotesSize) {
         bytes.resize(st.st_size);
         const ssize_t read = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
         bytes.truncate(std::max<ssize_t>(read, 0));
@@ -76,12 +75,13 @@ void MarkedPlaces::note(const QString& place) {
     }
     // One line each; a path may hold any byte but the null.
     const QByteArray line = QUrl::toPercentEncoding(absolute) + '\n';
-    const int fd = state.own ? ::openat(state.own->descriptor(), placesFileName,
-                                        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                                        0600)
-                             : -1;
-    const bool written = fd >= 0 && ::write(fd, line.constData(), size_t(line.size())) ==
-                                        line.size() && ::fdatasync(fd) == 0;
+    const int fd = state.own
+                       ? ::openat(state.own->descriptor(), placesFileName,
+                                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600)
+                       : -1;
+    const bool written = fd >= 0 &&
+                         ::write(fd, line.constData(), size_t(line.size())) == line.size() &&
+                         ::fdatasync(fd) == 0;
     if (fd >= 0) {
         ::close(fd);
     }

@@ -94,7 +94,8 @@ TEST_F(MarkedFolderTest, NothingUnmarkedIsEverTaken) {
     const QString mark = u'/' + MarkedFolder::markFileName;
     usersFolder(QStringLiteral(".Job.saving-plain1"));
     QDir().mkpath(path(QStringLiteral(".Job.saving-link01")));
-    ASSERT_TRUE(QFile::link(path(marked + mark), path(QStringLiteral(".Job.saving-link01") + mark)));
+    ASSERT_TRUE(
+        QFile::link(path(marked + mark), path(QStringLiteral(".Job.saving-link01") + mark)));
     QDir().mkpath(path(QStringLiteral(".Job.saving-folder") + mark));
     QDir().mkpath(path(QStringLiteral(".Job.saving-pipe01")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral(".Job.saving-pipe01") + mark)), 0600),

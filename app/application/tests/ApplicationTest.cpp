@@ -2,6 +2,7 @@
 #include "model/connections/ConnectPluginManager.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/support/LeftBehind.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,15 +157,18 @@ TEST(ApplicationStartTest, TheScreenshotToolShowsThePictureItWasGiven) {
 
 // The files the program keeps for itself, replaced by what is no plain
 // file: a link to a device that never ends, a named pipe no one writes to.
-// Each start still starts and ends; what is no record of a kept version is
-// removed, and damaged settings are set aside for fresh ones.
+// Each start still starts and ends; a version a killed process left with
+// what is no record is removed, and damaged settings are set aside for
+// fresh ones.
 TEST(ApplicationStartTest, FilesOfItsOwnThatAreNoPlainFilesDoNotStopAStart) {
     QTemporaryDir folder;
     const QString kept = folder.filePath(QStringLiteral("data/Lunvik/Kept Versions"));
-    const QString zeroRecord = kept + QStringLiteral("/0123456789abcdef-zero");
-    const QString pipeRecord = kept + QStringLiteral("/0123456789abcdef-pipe");
+    QDir().mkpath(kept);
+    const QString zeroRecord =
+        kept + u'/' + LeftBehind::markedFolder(kept, QStringLiteral("0123456789abcdef-"));
+    const QString pipeRecord =
+        kept + u'/' + LeftBehind::markedFolder(kept, QStringLiteral("0123456789abcdef-"));
     makeLink(QStringLiteral("/dev/zero"), zeroRecord + QStringLiteral("/Kept.json"));
-    QDir().mkpath(pipeRecord);
     ASSERT_EQ(
         ::mkfifo(QFile::encodeName(pipeRecord + QStringLiteral("/Kept.json")).constData(), 0600),
         0);

@@ -50,8 +50,8 @@ TEST(KilledInstance, DISABLED_Runs) {
     auto* job = qobject_cast<kestrom::PrintJobDocument*>(document);
     if (const int repeats = qEnvironmentVariableIntValue(repeatsVariable)) {
         job->job().setImageRepeatXCount(repeats);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !job->isEdited() && !controller->isBusy(job); }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !job->isEdited() && !controller->isBusy(job); }, 30000));
     }
     if (const QString saveTo = qEnvironmentVariable(saveToVariable); !saveTo.isEmpty()) {
         bool saved = false;

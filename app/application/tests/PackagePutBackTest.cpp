@@ -124,8 +124,10 @@ TEST_F(PackagePutBackTest, TheNextOpenFindsThePackageAsLastSavedAndSaysSo) {
     EXPECT_EQ(qobject_cast<kestrom::PrintJobDocument*>(document)->job().imageRepeatXCount(), 2);
     QMessageBox* message = putBackMessage();
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->text(), QStringLiteral("The document “Job.lunvik” was put back as it was last saved."));
-    EXPECT_TRUE(message->informativeText().contains(m_job)) << message->informativeText().toStdString();
+    EXPECT_EQ(message->text(),
+              QStringLiteral("The document “Job.lunvik” was put back as it was last saved."));
+    EXPECT_TRUE(message->informativeText().contains(m_job))
+        << message->informativeText().toStdString();
     EXPECT_EQ(message->parentWidget()->window(), kestrom::DocumentWindow::windowFor(document));
     EXPECT_TRUE(QTest::qWaitFor([&] { return saveFolders().isEmpty(); }, 20000));
     EXPECT_EQ(repeatsIn(m_job), 2);
@@ -137,7 +139,8 @@ TEST_F(PackagePutBackTest, TheNextStartFindsThePackageAsLastSavedAndSaysSo) {
     launch({});
     QMessageBox* message = putBackMessage();
     ASSERT_TRUE(message);
-    EXPECT_TRUE(message->informativeText().contains(m_job)) << message->informativeText().toStdString();
+    EXPECT_TRUE(message->informativeText().contains(m_job))
+        << message->informativeText().toStdString();
     EXPECT_EQ(repeatsIn(m_job), 2);
     EXPECT_TRUE(m_delegate->documentController()->recentDocumentPaths().contains(m_job));
     EXPECT_TRUE(QTest::qWaitFor([&] { return saveFolders().isEmpty(); }, 20000));

@@ -144,15 +144,15 @@ bool PackageSaveFolder::putBack(const QString& package) {
         return false;
     }
     struct stat written {};
-    const char* state = ::fstatat(newest->descriptor(), packageName, &written,
-                                  AT_SYMLINK_NOFOLLOW) == 0 &&
-                                S_ISDIR(written.st_mode)
-                            ? packageName
-                            : replacedName;
+    const char* state =
+        ::fstatat(newest->descriptor(), packageName, &written, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(written.st_mode)
+            ? packageName
+            : replacedName;
     const QByteArray target = native(package);
     // Never over something that came meanwhile.
-    int moved = ::renameat2(newest->descriptor(), state, AT_FDCWD, target.constData(),
-                            RENAME_NOREPLACE);
+    int moved =
+        ::renameat2(newest->descriptor(), state, AT_FDCWD, target.constData(), RENAME_NOREPLACE);
     if (moved != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) &&
         !exists(package)) {
         moved = ::renameat(newest->descriptor(), state, AT_FDCWD, target.constData());

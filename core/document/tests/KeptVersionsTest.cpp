@@ -225,10 +225,11 @@ TEST_F(KeptVersionsTest, StaleCleanupRemovesSecondCopiesUnfinishedCopiesAndWhatI
         versions.removeStale(QDateTime::currentDateTimeUtc().addDays(KeptVersions::staleDays + 1)),
         4);
     EXPECT_TRUE(QDir(d->folder()).exists());
-    EXPECT_EQ(stored(),
-              QStringList({QStringLiteral(".making-999999999-1-abcdef"),
-                           QFileInfo(d->folder()).fileName(),
-                           QFileInfo(unchangedFolder).fileName() + QStringLiteral("-link")}));
+    QStringList staying{QStringLiteral(".making-999999999-1-abcdef"),
+                        QFileInfo(d->folder()).fileName(),
+                        QFileInfo(unchangedFolder).fileName() + QStringLiteral("-link")};
+    staying.sort();
+    EXPECT_EQ(stored(), staying);
     EXPECT_EQ(read(users + QStringLiteral("/notes.txt")), "the user's");
     EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({QStringLiteral("notes.txt")}));

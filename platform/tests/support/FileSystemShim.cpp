@@ -25,8 +25,7 @@ namespace {
 std::atomic<bool> armed{false};
 std::atomic<int> counted{0};
 
-template <typename Function>
-Function next(const char* name) {
+template <typename Function> Function next(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
