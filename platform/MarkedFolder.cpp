@@ -177,13 +177,15 @@ private:
         return ::fstat(folder, &st) == 0 ? std::optional<Key>(Key(st.st_dev, st.st_ino))
                                          : std::nullopt;
     }
+    // Never destroyed: folders held by objects that outlive the statics of
+    // this file (the process's own notes of its places) let go at exit.
     static std::mutex& mutex() {
-        static std::mutex shared;
-        return shared;
+        static auto* shared = new std::mutex;
+        return *shared;
     }
     static std::set<Key>& held() {
-        static std::set<Key> shared;
-        return shared;
+        static auto* shared = new std::set<Key>;
+        return *shared;
     }
 };
 

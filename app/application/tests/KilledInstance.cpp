@@ -96,7 +96,8 @@ bool KilledInstance::start() {
     }
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    // What goes wrong in it shows among the test's own output.
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=KilledInstance.DISABLED_Runs"),
                       QStringLiteral("--gtest_also_run_disabled_tests")});
@@ -104,12 +105,15 @@ bool KilledInstance::start() {
         return false;
     }
     QDeadlineTimer deadline(60000);
+    QByteArray said;
     while ((m_process->state() == QProcess::Running || m_process->canReadLine()) &&
            !deadline.hasExpired()) {
         while (m_process->canReadLine()) {
-            if (m_process->readLine().trimmed() == "ready") {
+            const QByteArray line = m_process->readLine();
+            if (line.trimmed() == "ready") {
                 return true;
             }
+            said += line;
         }
         m_process->waitForReadyRead(1000);
     }
@@ -120,7 +124,7 @@ bool KilledInstance::start() {
     m_killedOnItsOwn = m_process->exitStatus() == QProcess::CrashExit;
     if (!m_killedOnItsOwn) {
         ADD_FAILURE() << "the instance ended without being ready: "
-                      << m_process->readAllStandardError().toStdString();
+                      << (said + m_process->readAll()).toStdString();
     }
     return m_killedOnItsOwn;
 }
