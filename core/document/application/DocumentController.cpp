@@ -251,6 +251,10 @@ void DocumentController::finishOpening(Document* document,
     if (error) {
         // A window made while the package was read goes with it.
         emit opening.document->closing();
+        // Back under its name, even if it does not open.
+        if (opening.putBack) {
+            tellPackagePutBack(opening.path);
+        }
         if (opening.presentsError) {
             presentError(nullptr, *error);
         }
