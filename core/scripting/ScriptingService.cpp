@@ -818,6 +818,9 @@ void ScriptingService::loadImage(const Call& call) {
             case Case::interrupted:
                 key = "Scripting_Services_Interrupted";
                 break;
+            case Case::busy:
+                key = "Scripting_Services_Busy";
+                break;
             case Case::containsNoValidImage:
                 break;
             }

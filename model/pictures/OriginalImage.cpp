@@ -338,6 +338,9 @@ OriginalImage::fromPdfPage(const std::shared_ptr<const platform::PdfPage>& page,
                         if (error.cause() == platform::PictureWorkerError::Cause::tooLarge) {
                             throw OriginalImageError::tooLarge(name);
                         }
+                        if (error.cause() == platform::PictureWorkerError::Cause::busy) {
+                            throw OriginalImageError::busy(name);
+                        }
                         throw OriginalImageError::cannotBeDrawn(name);
                     }
                 }};

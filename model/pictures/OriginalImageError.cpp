@@ -31,6 +31,8 @@ qint64 codeOf(OriginalImageError::Case c) {
         return OriginalImageError::tooManyScansScriptNumber;
     case OriginalImageError::Case::interrupted:
         return OriginalImageError::interruptedScriptNumber;
+    case OriginalImageError::Case::busy:
+        return OriginalImageError::busyScriptNumber;
     case OriginalImageError::Case::containsNoValidImage:
         break;
     }
@@ -66,6 +68,10 @@ OriginalImageError OriginalImageError::interrupted(const QString& name) {
     return OriginalImageError(Case::interrupted, name);
 }
 
+OriginalImageError OriginalImageError::busy(const QString& name) {
+    return OriginalImageError(Case::busy, name);
+}
+
 OriginalImageError OriginalImageError::refusal(platform::PictureRefusal why, const QString& name) {
     switch (why) {
     case platform::PictureRefusal::tooLarge:
@@ -78,6 +84,8 @@ OriginalImageError OriginalImageError::refusal(platform::PictureRefusal why, con
         return tooManyScans(name);
     case platform::PictureRefusal::interrupted:
         return interrupted(name);
+    case platform::PictureRefusal::busy:
+        return busy(name);
     case platform::PictureRefusal::noPicture:
         break;
     }
@@ -96,6 +104,8 @@ QString OriginalImageError::codeIdentifier() const {
         return QStringLiteral("tooManyScans");
     case Case::interrupted:
         return QStringLiteral("interrupted");
+    case Case::busy:
+        return QStringLiteral("busy");
     case Case::containsNoValidImage:
         break;
     }

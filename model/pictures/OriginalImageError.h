@@ -23,6 +23,9 @@ public:
         // The worker process that read or drew it was killed or stopped from
         // outside the program.
         interrupted,
+        // It waited for a worker process or for memory longer than a picture
+        // may, while other pictures took them.
+        busy,
     };
 
     static const QString domain;
@@ -34,6 +37,7 @@ public:
     static constexpr qint64 cannotBeDrawnScriptNumber = 502;
     static constexpr qint64 tooManyScansScriptNumber = 422;
     static constexpr qint64 interruptedScriptNumber = 503;
+    static constexpr qint64 busyScriptNumber = 429;
 
     static OriginalImageError containsNoValidImage(const QString& name);
     static OriginalImageError tooLarge(const QString& name);
@@ -41,6 +45,7 @@ public:
     static OriginalImageError cannotBeDrawn(const QString& name);
     static OriginalImageError tooManyScans(const QString& name);
     static OriginalImageError interrupted(const QString& name);
+    static OriginalImageError busy(const QString& name);
     // The error for the reason a decoder gave.
     static OriginalImageError refusal(platform::PictureRefusal why, const QString& name);
 

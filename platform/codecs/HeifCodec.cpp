@@ -44,6 +44,28 @@ bool HeifCodec::isSupported(const QByteArray& data) {
     return result == heif_filetype_yes_supported;
 }
 
+std::optional<PictureCodecs::HeifSize> HeifCodec::primaryImageSize(const QByteArray& data) {
+    if (data.isEmpty()) {
+        return std::nullopt;
+    }
+    initializeOnce();
+    std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+    if (!context || heif_context_read_from_memory_without_copy(context.get(), data.constData(),
+                                                               size_t(data.size()), nullptr)
+                            .code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* rawHandle = nullptr;
+    const heif_error error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+    std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
+    if (error.code != heif_error_Ok || !handle) {
+        return std::nullopt;
+    }
+    return PictureCodecs::HeifSize{heif_image_handle_get_width(handle.get()),
+                                   heif_image_handle_get_height(handle.get()),
+                                   heif_image_handle_has_alpha_channel(handle.get()) != 0};
+}
+
 bool HeifCodec::decodePrimaryImage(const QByteArray& data, PictureRefusal* why,
                                    const PictureCodecs::PixelTarget& target) {
     if (why) {

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 namespace platform {
 
 // HEIC pictures through libheif, in the picture decoders' module (see
@@ -14,6 +16,7 @@ public:
     // libheif's set-up, once (it loads its plug-ins).
     static void prepare();
     static bool isSupported(const QByteArray& data);
+    static std::optional<PictureCodecs::HeifSize> primaryImageSize(const QByteArray& data);
     static bool decodePrimaryImage(const QByteArray& data, PictureRefusal* why,
                                    const PictureCodecs::PixelTarget& target);
 };

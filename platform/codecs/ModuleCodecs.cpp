@@ -14,6 +14,10 @@ bool ModuleCodecs::isSupportedHeif(const QByteArray& data) const {
     return HeifCodec::isSupported(data);
 }
 
+std::optional<PictureCodecs::HeifSize> ModuleCodecs::heifSize(const QByteArray& data) const {
+    return HeifCodec::primaryImageSize(data);
+}
+
 bool ModuleCodecs::decodeHeif(const QByteArray& data, PictureRefusal* why,
                               const PixelTarget& target) const {
     return HeifCodec::decodePrimaryImage(data, why, target);

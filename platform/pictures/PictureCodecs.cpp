@@ -8,10 +8,14 @@ QString PictureCodecs::moduleFileName() {
     return QStringLiteral("liblunvik-picture-codecs.so");
 }
 
-const PictureCodecs* PictureCodecs::load() {
+const PictureCodecs* PictureCodecs::loadUnprepared() {
     const auto entry = reinterpret_cast<LunvikPictureCodecsEntry>(
         ModuleLoader::entry(moduleFileName(), entryName));
-    const PictureCodecs* codecs = entry ? entry() : nullptr;
+    return entry ? entry() : nullptr;
+}
+
+const PictureCodecs* PictureCodecs::load() {
+    const PictureCodecs* codecs = loadUnprepared();
     if (codecs) {
         codecs->prepare();
     }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -28,6 +29,9 @@ public:
     // Loads the module into this process; its codecs, prepared, or nothing
     // (with a line on standard error) when it cannot be loaded.
     static const PictureCodecs* load();
+    // The same, not yet prepared: the picture worker loads the module before
+    // it confines itself and prepares it once it sees only its own files.
+    static const PictureCodecs* loadUnprepared();
 
     // Sets up what the libraries set up once for the process (their plug-ins,
     // the font configuration), so that it is done before the worker is
@@ -36,6 +40,14 @@ public:
 
     // Whether libheif reads the bytes as a HEIF file it supports.
     virtual bool isSupportedHeif(const QByteArray& data) const = 0;
+    // The sides the primary image declares, read without decoding it;
+    // nothing for bytes libheif does not read.
+    struct HeifSize {
+        int width = 0;
+        int height = 0;
+        bool alpha = false;
+    };
+    virtual std::optional<HeifSize> heifSize(const QByteArray& data) const = 0;
     // Memory for pixels of this layout, or nullptr when there is none.
     using PixelTarget =
         std::function<uchar*(int width, int height, qsizetype bytesPerLine, QImage::Format)>;

@@ -20,6 +20,9 @@ enum class PictureRefusal {
     // The worker process that read or drew it was killed or stopped from
     // outside the program: the picture is not to blame.
     interrupted,
+    // It waited for a worker process or for memory longer than a picture
+    // may, while other pictures took them: the picture is not to blame.
+    busy,
 };
 
 } // namespace platform

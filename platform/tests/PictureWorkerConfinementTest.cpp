@@ -32,6 +32,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -83,8 +85,9 @@ const platform::PictureCodecs& inProcess() {
     return *codecs;
 }
 
-QImage drawnInWorker(const QByteArray& pdf, const PageRenderRequest& request) {
-    const auto document = testworkers::pool().document(pdf);
+QImage drawnInWorker(const QByteArray& pdf, const PageRenderRequest& request,
+                     platform::PictureWorkerPool& pool = testworkers::pool()) {
+    const auto document = pool.document(pdf);
     platform::PictureRefusal why = platform::PictureRefusal::noPicture;
     if (!document || !PictureWorkerClient::openPage(*document, &why)) {
         return {};
@@ -138,7 +141,7 @@ QString thisProgram() {
 // wrote on standard error.
 int runTests(const QString& filter, const std::function<void()>& change,
              const QProcessEnvironment& environment, QByteArray* errors,
-             const QString& program = thisProgram()) {
+             const QString& program = thisProgram(), int tests = 2) {
     QProcess run;
     run.setProgram(program);
     run.setArguments({QStringLiteral("--gtest_filter=") + filter});
@@ -154,13 +157,86 @@ int runTests(const QString& filter, const std::function<void()>& change,
     if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
         ADD_FAILURE() << output.toStdString() << errors->toStdString();
     }
-    EXPECT_TRUE(output.contains("[==========] 2 tests from 1 test suite ran."))
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("[==========] %1 %2 from 1 test suite ran.")
+                            .arg(tests)
+                            .arg(tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"))
+                            .toUtf8()))
         << output.toStdString();
     return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
 }
 
 const QString confinementTests =
     QStringLiteral("PictureWorkerConfinement.anAttacker*:PictureWorkerConfinement.pagesWithText*");
+
+// A pool of two workers that play the test faults, with the system refusing
+// the steps of their confinement named.
+std::shared_ptr<platform::PictureWorkerPool> refusing(const QByteArray& steps) {
+    platform::PictureWorkerPool::Settings settings;
+    settings.maximumWorkers = 2;
+    settings.testFaults = true;
+    settings.refusedSteps = steps;
+    return platform::PictureWorkerPool::make(settings);
+}
+
+// Standard error goes to a file of the user's while it lives: the program's
+// log, which its workers must neither reach nor write to.
+class LogInHome {
+public:
+    LogInHome() : m_file(QDir::home().filePath(QStringLiteral("lunvik-log-XXXXXX"))) {
+        if (m_file.open()) {
+            std::fflush(stderr);
+            m_saved = dup(STDERR_FILENO);
+            dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~LogInHome() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            std::fputs(m_file.readAll().constData(), stderr);
+        }
+    }
+    QByteArray path() const { return QFile::encodeName(m_file.fileName()); }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Tries the attacker's steps in a worker of the pool against a new file of
+// the user's home and the program's log; what happened.
+std::optional<platform::PictureWorkerProtocol::ProbeResults>
+attack(platform::PictureWorkerPool& pool, const QString& home = QDir::homePath()) {
+    QTemporaryFile userFile(QDir(home).filePath(QStringLiteral("lunvik-probe-XXXXXX")));
+    if (!userFile.open()) {
+        ADD_FAILURE() << "no file in " << home.toStdString();
+        return std::nullopt;
+    }
+    const LogInHome log;
+    return PictureWorkerClient::probeSandbox(pool, getpid(), QFile::encodeName(userFile.fileName()),
+                                             log.path());
+}
+
+// What every layer that is left refuses: a file of the user's home, the
+// program's memory and log, a signal to it, a raised limit.
+void expectTheLayersLeftHold(const platform::PictureWorkerProtocol::ProbeResults& probed,
+                             const std::string& where) {
+    EXPECT_NE(probed.readUserFile, 0) << where;
+    EXPECT_NE(probed.openProgramMemory, 0) << where;
+    EXPECT_NE(probed.openLog, 0) << where;
+    EXPECT_NE(probed.openProgramsLog, 0) << where;
+    EXPECT_EQ(probed.writesToLog, 0) << where;
+    EXPECT_EQ(probed.signalProgram, EPERM) << where;
+    EXPECT_EQ(probed.pipeOwner, EPERM) << where;
+    EXPECT_EQ(probed.raiseAddressSpace, EPERM) << where;
+    EXPECT_EQ(probed.openForReading, 0) << where;
+}
+
+// Text pages draw in a worker of the pool as the library draws them in the
+// program.
+void expectTextDrawsAsInTheProgram(platform::PictureWorkerPool& pool, const std::string& where);
 
 } // namespace
 
@@ -174,13 +250,22 @@ TEST(PictureWorkerConfinement, anAttackerInsideAWorkerIsRefusedEachStep) {
         const auto plain = testworkers::make(false);
         EXPECT_FALSE(PictureWorkerClient::probeSandbox(*plain));
     }
+    // Variables of the session the worker is not to have.
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray display = qgetenv("DISPLAY");
+    const std::shared_ptr<void> restore(nullptr, [&](void*) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        qputenv("DISPLAY", display);
+    });
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/lunvik-probe-bus");
+    qputenv("DISPLAY", ":99");
     const auto faults = testworkers::make(true);
-    QTemporaryFile userFile(QDir::home().filePath(QStringLiteral("lunvik-probe-XXXXXX")));
-    ASSERT_TRUE(userFile.open());
     const SignalCounter signalsToTheProgram;
-    const auto probed = PictureWorkerClient::probeSandbox(*faults, getpid(),
-                                                          QFile::encodeName(userFile.fileName()));
+    const auto probed = attack(*faults);
     ASSERT_TRUE(probed);
+    expectTheLayersLeftHold(*probed, "every layer");
+    EXPECT_EQ(probed->busInEnvironment, 0);
+    EXPECT_EQ(probed->displayInEnvironment, 0);
     EXPECT_EQ(probed->openForReading, 0);
     EXPECT_EQ(probed->pipeNonBlocking, 0);
     for (const auto& [step, result] : {std::pair{"open for writing", probed->openForWriting},
@@ -211,6 +296,7 @@ TEST(PictureWorkerConfinement, anAttackerInsideAWorkerIsRefusedEachStep) {
     EXPECT_EQ(probed->readUserFile, ENOENT);
     EXPECT_EQ(probed->openProgramMemory, ENOENT);
     EXPECT_EQ(probed->findProgram, ENOENT);
+    EXPECT_TRUE(faults->confinement().isEmpty()) << faults->confinement().toStdString();
     // Its init and itself.
     EXPECT_EQ(probed->pid, 2);
     EXPECT_EQ(probed->processesListed, 2);
@@ -252,11 +338,18 @@ TEST(PictureWorkerConfinement, theUsersFontsAreShownAndNothingElseOfTheirHome) {
 // configuration it is shown, and in a font the document carries draws in
 // the worker exactly as the library draws it in the program, unconfined.
 TEST(PictureWorkerConfinement, pagesWithTextDrawAsInTheProgramItself) {
+    expectTextDrawsAsInTheProgram(testworkers::pool(), "every layer");
+}
+
+namespace {
+
+void expectTextDrawsAsInTheProgram(platform::PictureWorkerPool& pool, const std::string& where) {
     const QByteArray embedded = embeddedFontPdf();
-    if (embedded.isEmpty()) {
-        GTEST_SKIP() << "no DejaVu Sans Mono to embed";
-    }
     for (const QByteArray& pdf : {systemFontsPdf(), embedded}) {
+        if (pdf.isEmpty()) {
+            std::printf("no DejaVu Sans Mono to embed\n");
+            continue;
+        }
         const auto local = inProcess().loadPdfFirstPage(pdf);
         ASSERT_TRUE(local);
         for (const bool gray : {true, false}) {
@@ -264,8 +357,91 @@ TEST(PictureWorkerConfinement, pagesWithTextDrawAsInTheProgramItself) {
                 .xResolution = 150, .yResolution = 150, .width = 417, .height = 209, .gray = gray};
             const QImage expected = local->render(request);
             ASSERT_GT(darkPixels(expected), 500) << "the library drew no text";
-            EXPECT_EQ(drawnInWorker(pdf, request), expected) << (gray ? "gray" : "colour");
+            EXPECT_EQ(drawnInWorker(pdf, request, pool), expected)
+                << (gray ? "gray, " : "colour, ") << where;
         }
+    }
+}
+
+} // namespace
+
+// Each step of the confinement refused alone, as systems refuse them
+// (user namespaces restricted, an identity map not allowed, no mount
+// namespace inside a container...), leaves a worker that draws as before,
+// says what it could not set up, and whose other layers refuse the
+// attacker's steps.
+TEST(PictureWorkerConfinement, eachStepRefusedAloneLeavesAWorkerThatDrawsAndHolds) {
+    for (const char* step : {"userNamespace", "identityMap", "setgroups", "socketPair", "fork",
+                             "mountNamespace", "root", "proc", "fileLayer"}) {
+        const auto pool = refusing(step);
+        expectTextDrawsAsInTheProgram(*pool, step);
+        const auto probed = attack(*pool);
+        ASSERT_TRUE(probed) << step;
+        expectTheLayersLeftHold(*probed, step);
+        EXPECT_FALSE(pool->confinement().isEmpty()) << step;
+        pool->endAll();
+    }
+}
+
+// The user's limit of namespaces reached is said as such, not as the
+// system's "no space left on device".
+TEST(PictureWorkerConfinement, namespacesRefusedAtTheUsersLimitSaySo) {
+    const auto pool = refusing("userNamespace=" + QByteArray::number(ENOSPC));
+    const auto probed = attack(*pool);
+    ASSERT_TRUE(probed);
+    expectTheLayersLeftHold(*probed, "at the limit of namespaces");
+    const QString said = pool->confinement();
+    EXPECT_TRUE(said.contains(QStringLiteral("limit of namespaces"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << said.toStdString();
+}
+
+// Where neither the namespaces nor the file layer can be had, the worker
+// still draws under its filter and limits, and says that it can read what
+// the user can, as the README tells.
+TEST(PictureWorkerConfinement, withNeitherNamespacesNorTheFileLayerTheWorkerSaysWhatItCanRead) {
+    const auto pool = refusing("userNamespace,fileLayer");
+    expectTextDrawsAsInTheProgram(*pool, "filter alone");
+    const auto probed = attack(*pool);
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(probed->readUserFile, 0);
+    EXPECT_EQ(probed->signalProgram, EPERM);
+    EXPECT_EQ(probed->raiseAddressSpace, EPERM);
+    EXPECT_EQ(probed->writesToLog, 0);
+    EXPECT_TRUE(pool->confinement().contains(QStringLiteral("can read every file the user can")))
+        << pool->confinement().toStdString();
+}
+
+// Variables that name the user's home as a folder of libraries or of the
+// font configuration show nothing of it, with the namespaces and with the
+// file layer alone; the fonts still draw.
+TEST(PictureWorkerConfinement, variablesNamingTheHomeShowNothingOfIt) {
+    // The library in this process reads its font configuration first.
+    expectTextDrawsAsInTheProgram(testworkers::pool(), "the user's own variables");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray folder = QFile::encodeName(home.path());
+    std::vector<std::pair<const char*, QByteArray>> saved;
+    for (const char* name : {"HOME", "LD_LIBRARY_PATH", "FONTCONFIG_PATH", "FONTCONFIG_FILE"}) {
+        saved.emplace_back(name, qgetenv(name));
+        qputenv(name, folder);
+    }
+    const std::shared_ptr<void> restore(nullptr, [&](void*) {
+        for (const auto& [name, value] : saved) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+    });
+    for (const QByteArray& steps : {QByteArray(), QByteArray("userNamespace")}) {
+        const auto pool = refusing(steps);
+        expectTextDrawsAsInTheProgram(*pool, steps.toStdString());
+        const auto probed = attack(*pool, home.path());
+        ASSERT_TRUE(probed);
+        EXPECT_NE(probed->readUserFile, 0) << steps.toStdString();
+        pool->endAll();
     }
 }
 
@@ -315,19 +491,23 @@ TEST(PictureWorkerConfinement, holdsForAUserWithoutPrivileges) {
 }
 
 // Where the kernel refuses namespaces, the workers start and are confined
-// by their filter and limits, and the program's first worker says so on
-// standard error; the later ones do not repeat it.
+// by their file layer, filter and limits, and the pool's first worker says
+// so in the program's log; the later ones do not repeat it.
 TEST(PictureWorkerConfinement, whereNamespacesAreRefusedTheWorkersDrawAndSaySoOnce) {
     QByteArray errors;
     EXPECT_EQ(runTests(
-                  confinementTests,
+                  QStringLiteral("PictureWorkerConfinement.pagesWithText*"),
                   [] {
-                      // The kernel's answer where it refuses them.
+                      // The kernel's answer where it refuses them: every
+                      // unshare, and a clone into a new user namespace.
                       sock_filter code[] = {
                           BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
-                          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+                          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 4, 0),
+                          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 2),
+                          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+                          BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 1, 0),
                           BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
                       };
                       sock_fprog program{sizeof(code) / sizeof(code[0]), code};
                       if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
@@ -335,7 +515,7 @@ TEST(PictureWorkerConfinement, whereNamespacesAreRefusedTheWorkersDrawAndSaySoOn
                           _exit(125);
                       }
                   },
-                  QProcessEnvironment::systemEnvironment(), &errors),
+                  QProcessEnvironment::systemEnvironment(), &errors, thisProgram(), 1),
               0);
     EXPECT_EQ(errors.count("lunvik-picture-worker: cannot set up namespaces of its own"), 1)
         << errors.toStdString();

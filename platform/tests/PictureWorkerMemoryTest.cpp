@@ -1,12 +1,20 @@
+#include "platform/graphics/HeifDecoder.h"
 #include "platform/graphics/PdfPage.h"
 #include "platform/tests/support/HostilePdfs.h"
 #include "platform/tests/support/TestPictures.h"
+#include "platform/worker/PictureWorker.h"
 #include "platform/worker/PictureWorkerPool.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,7 +60,113 @@ std::uint64_t residentTogether(const std::vector<pid_t>& pids) {
     return sum;
 }
 
+// The soft and hard limits of the process's address space, from /proc.
+std::pair<std::uint64_t, std::uint64_t> addressSpaceLimits(pid_t pid) {
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly)) {
+        return {0, 0};
+    }
+    for (const QByteArray& line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max address space")) {
+            const QList<QByteArray> fields = line.mid(17).simplified().split(' ');
+            return {fields.value(0).toULongLong(), fields.value(1).toULongLong()};
+        }
+    }
+    return {0, 0};
+}
+
+// Bytes of address space the process holds.
+std::uint64_t addressSpace(pid_t pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return statm.readAll().split(' ').value(0).toULongLong() * std::uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+bool raisesLimits() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    return syscall(SYS_capget, &header, data) == 0 &&
+           (data[CAP_SYS_RESOURCE / 32].effective & (1u << (CAP_SYS_RESOURCE % 32))) != 0;
+}
+
 } // namespace
+
+// Each request's memory is its worker's hard limit, set by the program
+// (the worker's filter lets it change no limit): what the worker holds and
+// the growth granted. A larger request later is held to its own grant,
+// by a raised limit where the program may raise one, else by a fresh
+// worker whose limit is still high.
+TEST(PictureWorkerMemory, eachRequestsGrantIsItsWorkersHardLimit) {
+#ifdef LUNVIK_SANITIZED_BUILD
+    GTEST_SKIP() << "a sanitized worker's address space is not capped";
+#endif
+    PictureWorkerPool::Settings settings;
+    settings.maximumWorkers = 2;
+    const auto pool = PictureWorkerPool::make(settings);
+    pid_t first = 0;
+    for (const std::uint64_t grant : {256 * mebibyte, 768 * mebibyte}) {
+        const auto lease = pool->acquire(0, grant);
+        ASSERT_TRUE(lease);
+        const pid_t drawing = lease->drawingProcess();
+        const auto [soft, hard] = addressSpaceLimits(drawing);
+        EXPECT_EQ(soft, hard);
+        const std::uint64_t held = addressSpace(drawing);
+        EXPECT_GE(hard, held + grant - 16 * mebibyte) << grant / mebibyte;
+        EXPECT_LE(hard, held + grant) << grant / mebibyte;
+        if (first == 0) {
+            first = drawing;
+        } else if (!raisesLimits()) {
+            EXPECT_NE(drawing, first) << "a limit was raised without the privilege to";
+        }
+    }
+}
+
+// The same for a program that may not raise a limit it lowered, as a
+// user's program may not.
+TEST(PictureWorkerMemory, withoutThePrivilegeToRaiseLimitsEachGrantStillHolds) {
+    if (!raisesLimits()) {
+        GTEST_SKIP() << "this run may not raise limits: the test above covers it";
+    }
+    QProcess run;
+    run.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    run.setArguments({QStringLiteral(
+        "--gtest_filter=PictureWorkerMemory.eachRequestsGrantIsItsWorkersHardLimit")});
+    run.setChildProcessModifier([] {
+        if (prctl(PR_CAPBSET_DROP, CAP_SYS_RESOURCE, 0, 0, 0) != 0) {
+            _exit(125);
+        }
+    });
+    run.start();
+    ASSERT_TRUE(run.waitForFinished(240000));
+    const QByteArray output = run.readAllStandardOutput();
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString()
+                                 << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+// A HEIC picture is granted what its declared sides take, not the memory of
+// the largest picture: a small one decodes while most of the budget is
+// taken by another request.
+TEST(PictureWorkerMemory, aHeicIsGrantedWhatItsSidesTake) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QByteArray heic = tp::heic(image);
+    if (heic.isEmpty()) {
+        GTEST_SKIP() << "no HEIC encoder";
+    }
+    PictureWorkerPool::Settings settings;
+    settings.memoryBudget = 1536 * mebibyte;
+    settings.waitDeadline = std::chrono::seconds(5);
+    const auto pool = PictureWorkerPool::make(settings);
+    const auto held = pool->acquire(0, settings.memoryBudget - 300 * mebibyte);
+    ASSERT_TRUE(held);
+    PictureRefusal why = PictureRefusal::noPicture;
+    const auto decoded = platform::HeifDecoder::decodePrimaryImage(*pool, heic, &why);
+    ASSERT_TRUE(decoded) << int(why);
+    EXPECT_EQ(decoded->image.size(), QSize(40, 30));
+}
 
 // Eight callers at once open a tiny PDF whose page holds a huge JBIG2
 // region, on eight workers: what the workers take together stays within
@@ -120,6 +234,9 @@ TEST(PictureWorkerMemory, aPageBeyondTheWholeBudgetIsRefusedAsTooLarge) {
 #ifdef LUNVIK_SANITIZED_BUILD
     GTEST_SKIP() << "a sanitized worker's address space is not capped";
 #endif
+    // Its worker runs out of its memory at once, then takes its time (about
+    // nine seconds on a quiet machine) before it gives up: on a loaded one
+    // its deadline may pass first, and the refusal is the same.
     PictureWorkerPool::Settings settings;
     settings.memoryBudget = 256 * mebibyte;
     const auto pool = PictureWorkerPool::make(settings);

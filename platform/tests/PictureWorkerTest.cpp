@@ -193,6 +193,15 @@ TEST(PictureWorker, aPageThatCrashesItsWorkerWhileDrawnFailsFromThenOn) {
     EXPECT_TRUE(showsTheSquare(drawn(*good)));
 }
 
+// A drawing that aborts after its filter refused a call is told apart from
+// a crash and from a picture too large: the call is named in the log.
+TEST(PictureWorker, aDrawingEndedOverARefusedCallIsToldApart) {
+    const auto faults = testworkers::make(true);
+    const auto refusing = PdfPage::firstPage(*faults, page(Faults::refusedCallOnRender));
+    ASSERT_TRUE(refusing);
+    EXPECT_EQ(causeOfDrawing(*refusing), PictureWorkerError::Cause::refusedCall);
+}
+
 // A drawing that never ends misses its deadline: its worker is killed, so
 // that no processor stays busy with it, and the next drawing gets a fresh
 // worker.

@@ -12,13 +12,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -47,6 +49,54 @@ bool isStopped(pid_t pid) {
     return false;
 }
 
+// The worker's environment: only what the libraries read (the locale, the
+// font configuration and where the user's fonts and profiles lie, the
+// dynamic loader's and the sanitizers' settings), never the session's bus,
+// display or other secrets of the program's.
+QList<QByteArray> workerEnvironment() {
+    static const QByteArrayView kept[] = {"HOME",
+                                          "LANG",
+                                          "LANGUAGE",
+                                          "LC_ALL",
+                                          "FONTCONFIG_FILE",
+                                          "FONTCONFIG_PATH",
+                                          "FONTCONFIG_SYSROOT",
+                                          "XDG_DATA_HOME",
+                                          "XDG_CONFIG_HOME",
+                                          "XDG_CACHE_HOME",
+                                          "LD_LIBRARY_PATH",
+                                          "LD_PRELOAD",
+                                          "ASAN_OPTIONS",
+                                          "UBSAN_OPTIONS",
+                                          "LSAN_OPTIONS"};
+    QList<QByteArray> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        const QByteArrayView entry(*variable);
+        const qsizetype equals = entry.indexOf('=');
+        if (equals <= 0) {
+            continue;
+        }
+        const QByteArrayView name = entry.first(equals);
+        if (name.startsWith("LC_") ||
+            std::find(std::begin(kept), std::end(kept), name) != std::end(kept)) {
+            variables.append(entry.toByteArray());
+        }
+    }
+    return variables;
+}
+
+// Bytes of address space the process holds (what its limit counts), from
+// /proc; 0 when it is gone.
+[[maybe_unused]] std::uint64_t addressSpaceOf(pid_t pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    bool read = false;
+    const std::uint64_t pages = statm.read(64).split(' ').value(0).toULongLong(&read);
+    return read ? pages * std::uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 QString signalName(int signal) {
     const char* name = sigabbrev_np(signal);
     return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signal);
@@ -54,7 +104,7 @@ QString signalName(int signal) {
 
 } // namespace
 
-PictureWorker::PictureWorker(pid_t pid, WorkerChannel channel)
+PictureWorker::PictureWorker(pid_t pid, WorkerChannel channel, int messages, const Options& options)
     : m_processId(pid), m_handle(new int(int(syscall(SYS_pidfd_open, pid, 0))),
                                  [](const int* fd) {
                                      if (*fd >= 0) {
@@ -62,7 +112,8 @@ PictureWorker::PictureWorker(pid_t pid, WorkerChannel channel)
                                      }
                                      delete fd;
                                  }),
-      m_pid(pid), m_channel(std::move(channel)), m_lastUsed(std::chrono::steady_clock::now()) {}
+      m_pid(pid), m_channel(std::move(channel)), m_lastUsed(std::chrono::steady_clock::now()),
+      m_options(options), m_messages(messages) {}
 
 // The C library's declarations of the process descriptors' calls are
 // not usable from C++ here: the calls are made directly.
@@ -78,22 +129,37 @@ PictureWorker::~PictureWorker() {
     if (m_pid > 0) {
         end(true);
     }
+    if (m_messages >= 0) {
+        ::close(m_messages);
+    }
+    if (m_drawingHandle >= 0) {
+        ::close(m_drawingHandle);
+    }
 }
 
-std::unique_ptr<PictureWorker> PictureWorker::start(bool testFaults) {
+std::unique_ptr<PictureWorker> PictureWorker::start(const Options& options) {
     const QByteArray program =
         QFile::encodeName(QDir(ModuleLoader::folder()).filePath(QString::fromLatin1(programName)));
     auto pair = WorkerChannel::pair();
-    if (!pair) {
+    int messages[2] = {-1, -1};
+    if (!pair || pipe2(messages, O_CLOEXEC) != 0) {
         Log::line(QStringLiteral("cannot make the socket pair of a picture worker: ") +
                   QString::fromLocal8Bit(std::strerror(errno)));
+        if (pair) {
+            ::close(pair->second);
+        }
         return nullptr;
     }
+    // The worker never waits on its messages: what the pipe cannot take is
+    // lost. The program reads them without waiting either.
+    fcntl(messages[1], F_SETFL, O_NONBLOCK);
+    fcntl(messages[0], F_SETFL, O_NONBLOCK);
     const int theirs = pair->second;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, messages[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, theirs, Protocol::channelFd);
     // Whatever this thread blocks or the program ignores, the worker starts
     // with the signals of its faults in force.
@@ -110,24 +176,18 @@ std::unique_ptr<PictureWorker> PictureWorker::start(bool testFaults) {
     }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    // Only the program's first worker says what of its confinement the
-    // system refuses; every other one would say the same.
-    static std::atomic<bool> started = false;
-    char* argv[] = {const_cast<char*>(programName),
-                    started.exchange(true) ? const_cast<char*>(Protocol::quietArgument) : nullptr,
-                    nullptr};
-    // The worker learns from its environment whether it plays the test
-    // faults, whatever the program's own environment says.
-    const QByteArray faults = QByteArray(PictureWorkerLimits::testFaultsVariable) + '=';
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable) {
-        if (!QByteArrayView(*variable).startsWith(faults)) {
-            environment.push_back(*variable);
+    char* argv[] = {const_cast<char*>(programName), nullptr};
+    QList<QByteArray> variables = workerEnvironment();
+    if (options.testFaults) {
+        variables.append(QByteArray(PictureWorkerLimits::testFaultsVariable) + "=1");
+        if (!options.refusedSteps.isEmpty()) {
+            variables.append(QByteArray(PictureWorkerLimits::refusedStepsVariable) + '=' +
+                             options.refusedSteps);
         }
     }
-    QByteArray faultsOn = faults + '1';
-    if (testFaults) {
-        environment.push_back(faultsOn.data());
+    std::vector<char*> environment;
+    for (QByteArray& variable : variables) {
+        environment.push_back(variable.data());
     }
     environment.push_back(nullptr);
     pid_t pid = -1;
@@ -136,21 +196,179 @@ std::unique_ptr<PictureWorker> PictureWorker::start(bool testFaults) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(theirs);
+    ::close(messages[1]);
     if (failure != 0) {
+        ::close(messages[0]);
         Log::line(QStringLiteral("cannot start the picture worker ") + QFile::decodeName(program) +
                   QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure)));
         return nullptr;
     }
-    return std::unique_ptr<PictureWorker>(new PictureWorker(pid, std::move(pair->first)));
+    return std::unique_ptr<PictureWorker>(
+        new PictureWorker(pid, std::move(pair->first), messages[0], options));
+}
+
+bool PictureWorker::awaitReady(std::chrono::milliseconds patience) {
+    if (m_drawing > 0) {
+        return true;
+    }
+    if (m_pid <= 0) {
+        return false;
+    }
+    Protocol::Hello hello{};
+    std::size_t received = 0;
+    std::vector<int> unexpected;
+    pid_t sender = 0;
+    const auto result = m_channel.receive(&hello, sizeof(hello), received, unexpected,
+                                          std::chrono::steady_clock::now() + patience, &sender);
+    for (const int fd : unexpected) {
+        ::close(fd);
+    }
+    if (result != WorkerChannel::Result::received || received != sizeof(hello) ||
+        hello.header.kind != Protocol::Kind::hello || sender <= 0 || !unexpected.empty()) {
+        if (result == WorkerChannel::Result::timedOut) {
+            Log::line(QStringLiteral("the picture worker %1 was not ready within %2 ms; it is "
+                                     "killed")
+                          .arg(m_pid)
+                          .arg(patience.count()));
+        }
+        end(result != WorkerChannel::Result::closed);
+        return false;
+    }
+    m_drawing = sender;
+    m_drawingHandle = int(syscall(SYS_pidfd_open, sender, 0));
+    readMessages();
+    if (m_options.confinementTold) {
+        const QByteArray account(hello.account,
+                                 qsizetype(strnlen(hello.account, sizeof(hello.account))));
+        m_options.confinementTold(QString::fromUtf8(account));
+    }
+    return true;
+}
+
+PictureWorker::Hold PictureWorker::holdTo(std::uint64_t growth) {
+    if (m_pid <= 0 || m_drawing <= 0) {
+        return Hold::failed;
+    }
+#ifdef LUNVIK_SANITIZED_BUILD
+    // The sanitizers reserve terabytes of address space of their own.
+    (void)growth;
+    return Hold::held;
+#else
+    pollfd ended{m_drawingHandle, POLLIN, 0};
+    const std::uint64_t inUse = addressSpaceOf(m_drawing);
+    if (m_drawingHandle < 0 || poll(&ended, 1, 0) != 0 || inUse == 0) {
+        return Hold::failed;
+    }
+    rlimit current{};
+    const rlimit wanted{rlim_t(inUse + growth), rlim_t(inUse + growth)};
+    if (prlimit(m_drawing, RLIMIT_AS, nullptr, &current) != 0) {
+        return Hold::failed;
+    }
+    if (prlimit(m_drawing, RLIMIT_AS, &wanted, nullptr) == 0) {
+        m_addressSpaceLimit = inUse + growth;
+        return Hold::held;
+    }
+    return errno == EPERM && wanted.rlim_max > current.rlim_max ? Hold::cannotRaise : Hold::failed;
+#endif
+}
+
+bool PictureWorker::hasRoomFor(std::uint64_t growth) const {
+#ifdef LUNVIK_SANITIZED_BUILD
+    (void)growth;
+    return true;
+#else
+    return m_addressSpaceLimit == 0 || m_drawing <= 0 ||
+           addressSpaceOf(m_drawing) + growth <= m_addressSpaceLimit;
+#endif
+}
+
+void PictureWorker::limitProcessorTime(Protocol::Kind kind, std::chrono::milliseconds deadline) {
+    if (m_drawing <= 0) {
+        return;
+    }
+    // Fields 14 and 15 of the line, after the command's name in
+    // parentheses: user and system time in ticks.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_drawing));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray line = stat.read(4096);
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return;
+    }
+    const auto taken =
+        rlim_t((fields[11].toULongLong() + fields[12].toULongLong()) / sysconf(_SC_CLK_TCK));
+    // libheif decodes on every processor; the PDF library on one.
+    const bool decoding = kind == Protocol::Kind::heifDecode || kind == Protocol::Kind::heifPixels;
+    const rlim_t threads = decoding ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    const auto seconds = rlim_t(std::chrono::ceil<std::chrono::seconds>(deadline).count());
+    rlimit limit{};
+    if (prlimit(m_drawing, RLIMIT_CPU, nullptr, &limit) == 0) {
+        limit.rlim_cur = std::min(limit.rlim_max, taken + 2 + seconds * threads);
+        prlimit(m_drawing, RLIMIT_CPU, &limit, nullptr);
+    }
+}
+
+void PictureWorker::readMessages() {
+    // A worker's say is bounded: so many lines of so many characters in the
+    // log, and no more read than a worker that floods its pipe is worth.
+    constexpr int mostLines = 24;
+    constexpr qsizetype longestLine = 300;
+    constexpr std::size_t mostBytes = std::size_t(1) << 18;
+    char buffer[4096];
+    while (m_messages >= 0 && m_bytesRead < mostBytes) {
+        const ssize_t got = read(m_messages, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        m_bytesRead += std::size_t(got);
+        m_partialLine.append(buffer, got);
+        qsizetype end = -1;
+        while ((end = m_partialLine.indexOf('\n')) >= 0 || m_partialLine.size() > longestLine) {
+            QByteArray line =
+                m_partialLine.left(end >= 0 ? std::min(end, longestLine) : longestLine);
+            m_partialLine.remove(0, end >= 0 ? end + 1 : longestLine);
+            for (char& c : line) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    c = '?';
+                }
+            }
+            if (line.startsWith(Protocol::outOfMemoryMessage)) {
+                m_ranOutOfMemory = true;
+            }
+            if (line.startsWith(Protocol::refusedCallMessage)) {
+                m_refusedCall = QString::fromUtf8(
+                    line.mid(qsizetype(std::strlen(Protocol::refusedCallMessage))));
+            }
+            if (m_linesLogged < mostLines) {
+                Log::line(QStringLiteral("the picture worker %1 says: %2")
+                              .arg(m_processId)
+                              .arg(QString::fromUtf8(line)));
+            } else if (m_linesLogged == mostLines) {
+                Log::line(QStringLiteral("the picture worker %1 says more; the rest is not logged")
+                              .arg(m_processId));
+            }
+            ++m_linesLogged;
+        }
+    }
 }
 
 std::optional<PictureWorkerError::Cause>
 PictureWorker::exchange(Protocol::Header& request, std::size_t size, std::span<const int> fds,
                         Protocol::Answer& answer, std::chrono::milliseconds deadline) {
-    if (m_pid <= 0) {
+    if (m_pid <= 0 || !awaitReady(deadline)) {
         return PictureWorkerError::Cause::crashed;
     }
     m_lastUsed = std::chrono::steady_clock::now();
+    // What it said of earlier requests is read before this one's begins.
+    readMessages();
+    m_ranOutOfMemory = false;
+    m_refusedCall.clear();
+    limitProcessorTime(request.kind, deadline);
     request.sequence = ++m_sequence;
     if (!m_channel.send(&request, size, fds)) {
         return end(true);
@@ -175,6 +393,11 @@ PictureWorker::exchange(Protocol::Header& request, std::size_t size, std::span<c
                                    : QStringLiteral("missed"))
                       .arg(deadline.count()));
         end(true);
+        // One that ran out of its memory meanwhile is refused as too large,
+        // whichever came first.
+        if (m_ranOutOfMemory) {
+            return PictureWorkerError::Cause::tooLarge;
+        }
         return stopped ? PictureWorkerError::Cause::stopped
                        : PictureWorkerError::Cause::missedDeadline;
     }
@@ -193,11 +416,12 @@ PictureWorker::exchange(Protocol::Header& request, std::size_t size, std::span<c
     if (answer.cpuSeconds >= 0 && answer.cpuSeconds < 1e9) {
         m_processorSeconds = answer.cpuSeconds;
     }
+    readMessages();
     return std::nullopt;
 }
 
 bool PictureWorker::post(Protocol::Header& request, std::size_t size) {
-    if (m_pid <= 0) {
+    if (m_pid <= 0 || m_drawing <= 0) {
         return false;
     }
     request.sequence = ++m_sequence;
@@ -240,8 +464,23 @@ PictureWorkerError::Cause PictureWorker::end(bool kill) {
         waited = waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
     m_channel = WorkerChannel(-1);
+    // All it wrote is there now: its end may be told by it.
+    readMessages();
     if (waited != pid) {
         return PictureWorkerError::Cause::crashed;
+    }
+    if (m_ranOutOfMemory && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && kill)) {
+        Log::line(
+            QStringLiteral("the picture worker %1 ran out of the memory it was granted").arg(pid));
+        return PictureWorkerError::Cause::tooLarge;
+    }
+    if ((WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) ||
+        (WIFEXITED(status) && WEXITSTATUS(status) == Protocol::refusedCallExitStatus)) {
+        Log::line(QStringLiteral("the picture worker %1 ended after its system-call filter "
+                                 "refused %2")
+                      .arg(pid)
+                      .arg(m_refusedCall.isEmpty() ? QStringLiteral("a call") : m_refusedCall));
+        return PictureWorkerError::Cause::refusedCall;
     }
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);

@@ -35,11 +35,8 @@ std::optional<QRectF> rect(const Protocol::Box& box) {
 // worker's failure, if any; `status` is the worker's answer.
 std::optional<Cause> open(const PictureWorkerPool::Lease& worker, const WorkerDocument& document,
                           bool trial, Protocol::Answer& answer) {
-    Protocol::Open request{{Protocol::Kind::open, 0},
-                           document.id(),
-                           document.memory().size(),
-                           worker.memory(),
-                           trial ? 1u : 0u};
+    Protocol::Open request{
+        {Protocol::Kind::open, 0}, document.id(), document.memory().size(), trial ? 1u : 0u};
     const int fd = document.memory().fd();
     const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
                                           document.pool().deadline(Limits::Request::open));
@@ -62,6 +59,8 @@ PictureRefusal refusalOf(Cause cause) {
     switch (cause) {
     case Cause::tooLarge:
         return PictureRefusal::tooLarge;
+    case Cause::busy:
+        return PictureRefusal::busy;
     case Cause::killed:
     case Cause::stopped:
         return PictureRefusal::interrupted;
@@ -92,8 +91,9 @@ PictureWorkerClient::openPage(const WorkerDocument& document, PictureRefusal* wh
     auto worker = document.pool().acquire(
         document.id(), Limits::addressSpaceGrowthForOpen(document.memory().size()));
     if (!worker) {
-        // The document is not to blame: it is refused as when drawn.
-        refuse(why, PictureRefusal::cannotBeDrawn);
+        // The document is not to blame: it is refused as when drawn, or as
+        // one that waited too long.
+        refuse(why, refusalOf(worker.failure()));
         return std::nullopt;
     }
     Protocol::Answer answer{};
@@ -146,7 +146,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
         document.id(),
         Limits::addressSpaceGrowthForRender(bytes, document.memory().size(), allowance));
     if (!worker) {
-        throw PictureWorkerError(Cause::unavailable);
+        throw PictureWorkerError(worker.failure());
     }
     Protocol::Answer answer{};
     if (worker->documents().count(document.id()) == 0) {
@@ -163,8 +163,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
             return {};
         }
     }
-    Protocol::Render request{
-        {Protocol::Kind::render, 0}, document.id(), page, bytes, worker.memory()};
+    Protocol::Render request{{Protocol::Kind::render, 0}, document.id(), page, bytes};
     const int fd = memory.fd();
     if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
                                               document.pool().deadline(Limits::Request::render))) {
@@ -201,11 +200,11 @@ bool PictureWorkerClient::isSupportedHeif(PictureWorkerPool& pool, const QByteAr
     if (!document) {
         return false;
     }
-    auto worker = pool.acquire();
+    auto worker = pool.acquire(0, 0, document->memory().size());
     if (!worker) {
         return false;
     }
-    Protocol::HeifProbe request{{Protocol::Kind::heifProbe, 0}, document->memory().size(), 0};
+    Protocol::HeifProbe request{{Protocol::Kind::heifProbe, 0}, document->memory().size()};
     const int fd = document->memory().fd();
     Protocol::Answer answer{};
     return !worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
@@ -222,15 +221,43 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(PictureWorkerPool& p
         refuse(why, PictureRefusal::outOfMemory);
         return std::nullopt;
     }
-    auto worker = pool.acquire(0, Limits::addressSpaceGrowthForDecode(document->memory().size()));
+    // Its memory is granted from the sides it declares, read first by a
+    // worker on its own; a picture larger than its sides needs is refused
+    // as too large, by the limit its worker is held to.
+    Protocol::Answer answer{};
+    const int fd = document->memory().fd();
+    std::uint64_t granted = 0;
+    {
+        auto sizing = pool.acquire(0, 0, document->memory().size());
+        if (!sizing) {
+            refuse(why, refusalOf(sizing.failure()));
+            return std::nullopt;
+        }
+        Protocol::HeifProbe request{{Protocol::Kind::heifSize, 0}, document->memory().size()};
+        if (const auto failure = sizing->exchange(request.header, sizeof(request), {&fd, 1}, answer,
+                                                  pool.deadline(Limits::Request::probe))) {
+            refuse(why, refusalOf(*failure));
+            return std::nullopt;
+        }
+        if (answer.status != Protocol::Status::ok) {
+            refuse(why, refusalOf(answer.status));
+            return std::nullopt;
+        }
+        const bool alpha = answer.format == std::uint32_t(QImage::Format_RGBA8888);
+        if (!ImageLimits::admitsDecode(answer.width, answer.height, alpha ? 32 : 24)) {
+            refuse(why, PictureRefusal::tooLarge);
+            return std::nullopt;
+        }
+        granted = Limits::addressSpaceGrowthForDecode(document->memory().size(),
+                                                      std::uint64_t(answer.width),
+                                                      std::uint64_t(answer.height), alpha);
+    }
+    auto worker = pool.acquire(0, granted);
     if (!worker) {
-        refuse(why, PictureRefusal::cannotBeDrawn);
+        refuse(why, refusalOf(worker.failure()));
         return std::nullopt;
     }
-    Protocol::HeifProbe request{
-        {Protocol::Kind::heifDecode, 0}, document->memory().size(), worker.memory()};
-    const int fd = document->memory().fd();
-    Protocol::Answer answer{};
+    Protocol::HeifProbe request{{Protocol::Kind::heifDecode, 0}, document->memory().size()};
     if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
                                               pool.deadline(Limits::Request::decode))) {
         refuse(why, refusalOf(*failure));
@@ -286,14 +313,16 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(PictureWorkerPool& p
 
 std::optional<PictureWorkerProtocol::ProbeResults>
 PictureWorkerClient::probeSandbox(PictureWorkerPool& pool, pid_t program,
-                                  const QByteArray& userFile) {
+                                  const QByteArray& userFile, const QByteArray& logFile) {
     auto worker = pool.acquire();
     if (!worker) {
         return std::nullopt;
     }
-    Protocol::SandboxProbe request{{Protocol::Kind::sandboxProbe, 0}, program, {}};
+    Protocol::SandboxProbe request{{Protocol::Kind::sandboxProbe, 0}, program, {}, {}};
     std::memcpy(request.userFile, userFile.constData(),
                 std::min(std::size_t(userFile.size()), sizeof(request.userFile) - 1));
+    std::memcpy(request.logFile, logFile.constData(),
+                std::min(std::size_t(logFile.size()), sizeof(request.logFile) - 1));
     Protocol::Answer answer{};
     if (worker->exchange(request.header, sizeof(request), {}, answer,
                          pool.deadline(Limits::Request::probe)) ||

@@ -46,15 +46,18 @@ public:
 
     // Whether libheif reads the bytes as a HEIF file it supports.
     static bool isSupportedHeif(PictureWorkerPool& pool, const QByteArray& data);
-    // The primary image as HeifDecoder::decodePrimaryImage tells it.
+    // The primary image as HeifDecoder::decodePrimaryImage tells it: its
+    // sides read first, its decode then granted the memory they take.
     static std::optional<DecodedImage> decodeHeif(PictureWorkerPool& pool, const QByteArray& data,
                                                   PictureRefusal* why);
 
     // What the worker's confinement lets through, for the tests (the
     // workers answer only with their test faults on): attacks on the
-    // process `program` and on the file `userFile` among them.
+    // process `program`, on the file `userFile` and on the program's log
+    // `logFile` among them.
     static std::optional<PictureWorkerProtocol::ProbeResults>
-    probeSandbox(PictureWorkerPool& pool, pid_t program = 0, const QByteArray& userFile = {});
+    probeSandbox(PictureWorkerPool& pool, pid_t program = 0, const QByteArray& userFile = {},
+                 const QByteArray& logFile = {});
 
 private:
     // One try at the rendering into `memory`, granted the page allowance.

@@ -15,6 +15,10 @@ QString description(PictureWorkerError::Cause cause) {
         return PlatformText::text(QStringLiteral("PictureWorker_drawingInterrupted"));
     case PictureWorkerError::Cause::tooLarge:
         return PlatformText::text(QStringLiteral("PictureWorker_pictureTooLarge"));
+    case PictureWorkerError::Cause::busy:
+        return PlatformText::text(QStringLiteral("PictureWorker_busy"));
+    case PictureWorkerError::Cause::refusedCall:
+        return PlatformText::text(QStringLiteral("PictureWorker_callRefused"));
     default:
         return PlatformText::text(QStringLiteral("PictureWorker_pictureNotDrawn"));
     }

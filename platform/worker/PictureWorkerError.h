@@ -29,6 +29,11 @@ public:
         // No worker could be started (the system gave no process or
         // memory for one).
         unavailable,
+        // Waited for a worker or for memory past the pool's deadline, while
+        // other requests took them.
+        busy,
+        // Could not go on after its system-call filter refused a call.
+        refusedCall,
     };
 
     static const QString domain;
@@ -37,11 +42,11 @@ public:
 
     Cause cause() const { return m_cause; }
     // Whether the picture itself is to blame, so that drawing it again
-    // would fail again: every cause but a kill or stop from outside and a
-    // worker that did not start.
+    // would fail again: every cause but a kill or stop from outside, a
+    // worker that did not start and a wait past its deadline.
     bool isOwnFault() const {
         return m_cause != Cause::killed && m_cause != Cause::stopped &&
-               m_cause != Cause::unavailable;
+               m_cause != Cause::unavailable && m_cause != Cause::busy;
     }
     // Whether the worker was killed or stopped from outside the program.
     bool isInterruption() const { return m_cause == Cause::killed || m_cause == Cause::stopped; }

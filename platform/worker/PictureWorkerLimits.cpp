@@ -22,6 +22,9 @@ constexpr std::uint64_t pageAddressSpace = gibibyte;
 // What the library builds of an ordinary page: its content and a few
 // images, a small share of the whole allowance.
 constexpr std::uint64_t ordinaryPageAddressSpace = gibibyte / 8;
+// What a decoder builds beside its pixels: its parse of the file, its
+// threads' stacks and buffers.
+constexpr std::uint64_t decoderAddressSpace = gibibyte / 8;
 
 } // namespace
 
@@ -62,10 +65,26 @@ std::uint64_t PictureWorkerLimits::addressSpaceGrowthForOpen(std::uint64_t docum
     return addressSpaceGrowthForRender(std::uint64_t(trialSide * trialSide), documentBytes);
 }
 
-std::uint64_t PictureWorkerLimits::addressSpaceGrowthForDecode(std::uint64_t documentBytes) {
+std::uint64_t PictureWorkerLimits::addressSpaceGrowthForDecode(std::uint64_t documentBytes,
+                                                               std::uint64_t width,
+                                                               std::uint64_t height, bool alpha) {
+    const std::uint64_t pixels = std::min<std::uint64_t>(
+        width * std::min<std::uint64_t>(height, std::uint64_t(ImageLimits::maximumPixelCount)),
+        std::uint64_t(ImageLimits::maximumPixelCount));
+    // Planes of 16-bit samples, three of them (four with alpha) at full
+    // size, then the interleaved colour and its copy.
+    const std::uint64_t planes = pixels * 2 * (alpha ? 4 : 3);
+    const std::uint64_t colour = pixels * (alpha ? 4 : 3);
     return std::min(addressSpaceCeiling(),
-                    std::min(documentBytes, gibibyte) +
-                        std::uint64_t(ImageLimits::maximumPixelCount) * 60 / 8);
+                    std::min(documentBytes, gibibyte) + planes + 2 * colour + decoderAddressSpace);
+}
+
+std::uint64_t PictureWorkerLimits::addressSpaceGrowthForSmall(std::uint64_t documentBytes) {
+    return std::min(documentBytes, gibibyte) + decoderAddressSpace;
+}
+
+std::uint64_t PictureWorkerLimits::userReserve(std::uint64_t budget) {
+    return std::min(budget / 3, pageAddressSpace + gibibyte / 4);
 }
 
 std::uint64_t PictureWorkerLimits::memoryBudget() {

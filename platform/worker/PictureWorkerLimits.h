@@ -33,6 +33,9 @@ public:
     // a stall, a slow drawing) and answer the sandbox probe. A user never
     // sets it; the pool sets it for its workers as its settings say.
     static constexpr const char* testFaultsVariable = "LUNVIK_TEST_PICTURE_WORKER_FAULTS";
+    // With the test faults on, the steps of the workers' confinement the
+    // system is to refuse (PictureWorkerTestFaults::Step, by name).
+    static constexpr const char* refusedStepsVariable = "LUNVIK_TEST_PICTURE_WORKER_REFUSE";
     // In a worker: whether it was started with its test faults on.
     static bool testFaultsEnabled();
 
@@ -55,10 +58,16 @@ public:
     // The address space opening a document of this many bytes may add:
     // its mapping and a small drawing of its page.
     static std::uint64_t addressSpaceGrowthForOpen(std::uint64_t documentBytes);
-    // The address space decoding a HEIC picture from a file of this many
-    // bytes may add: the largest picture the limits admit, with its planes
-    // and its copy.
-    static std::uint64_t addressSpaceGrowthForDecode(std::uint64_t documentBytes);
+    // The address space decoding a HEIC picture of these declared sides
+    // from a file of this many bytes may add: the file's mapping, the
+    // decoder's planes (up to 16 bits a sample, the chroma whole), its
+    // 8-bit colour, the copy in shared memory, and the decoder's own.
+    static std::uint64_t addressSpaceGrowthForDecode(std::uint64_t documentBytes,
+                                                     std::uint64_t width, std::uint64_t height,
+                                                     bool alpha);
+    // The address space a small request may add (telling a HEIC file,
+    // reading its sides, the test probe), beside its document's mapping.
+    static std::uint64_t addressSpaceGrowthForSmall(std::uint64_t documentBytes);
     // The most address space a worker is ever granted: its libraries and a
     // decode of the largest picture the limits admit, with its planes and
     // its copy.
@@ -68,6 +77,13 @@ public:
     // admits and the page the library builds around it. A request is
     // granted its growth from it, no more than all of it.
     static std::uint64_t memoryBudget();
+    // What of the budget requests made in the background leave to the
+    // user's while any other request is under way: the opening of a page
+    // of a large document, or a third of the budget where that is less.
+    static std::uint64_t userReserve(std::uint64_t budget);
+    // The longest a request waits for a worker and for its memory; it is
+    // then refused (PictureWorkerError::Cause::busy).
+    static constexpr std::chrono::seconds waitDeadline{60};
     // The side in pixels of the small drawing of a page made when it is
     // opened.
     static constexpr double trialSide = 256;

@@ -1,5 +1,6 @@
 #include "platform/worker/PictureWorkerPool.h"
 
+#include "platform/Log.h"
 #include "platform/WorkQueue.h"
 #include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorker.h"
@@ -8,6 +9,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <tuple>
 
 namespace platform {
 
@@ -42,7 +44,11 @@ std::shared_ptr<PictureWorkerPool> PictureWorkerPool::make(const Settings& setti
 PictureWorkerPool::PictureWorkerPool(const Settings& settings)
     : m_settings(settings),
       m_queue(std::make_unique<WorkQueue>(WorkQueue::Options{
-          .name = QStringLiteral("Picture workers"), .maxThreadCount = 2, .endedByOwner = true})) {}
+          .name = QStringLiteral("Picture workers"), .maxThreadCount = 2, .endedByOwner = true})) {
+    // Idle workers are ended, and those killed from outside waited for,
+    // from the start, whatever asks for them.
+    m_queue->run([this] { reapIdle(); });
+}
 
 PictureWorkerPool::~PictureWorkerPool() {
     {
@@ -50,6 +56,7 @@ PictureWorkerPool::~PictureWorkerPool() {
         m_stopped = true;
     }
     m_stopping.notify_all();
+    m_freed.notify_all();
     m_queue->waitForDone();
     endAll();
 }
@@ -77,13 +84,38 @@ std::shared_ptr<const WorkerDocument> PictureWorkerPool::document(QByteArrayView
         });
 }
 
-std::unique_ptr<PictureWorker> PictureWorkerPool::startWorker() const {
-    return PictureWorker::start(m_settings.testFaults);
+std::unique_ptr<PictureWorker> PictureWorkerPool::startWorker() {
+    return PictureWorker::start(
+        {.testFaults = m_settings.testFaults,
+         .refusedSteps = m_settings.refusedSteps,
+         .confinementTold = [this](const QString& account) { tellConfinement(account); }});
+}
+
+void PictureWorkerPool::tellConfinement(const QString& account) {
+    std::lock_guard lock(m_confinementLock);
+    if (m_confinementTold && account == m_confinement) {
+        return;
+    }
+    if (!account.isEmpty()) {
+        Log::line(QStringLiteral("lunvik-picture-worker: ") + account);
+    } else if (m_confinementTold) {
+        Log::line(QStringLiteral("lunvik-picture-worker: every layer of its confinement is in "
+                                 "force again"));
+    }
+    m_confinement = account;
+    m_confinementTold = true;
+}
+
+QString PictureWorkerPool::confinement() const {
+    std::lock_guard lock(m_confinementLock);
+    return m_confinement;
 }
 
 PictureWorkerPool::Lease::Lease(PictureWorkerPool* pool, std::unique_ptr<PictureWorker> worker,
                                 std::uint64_t memory)
     : m_pool(pool), m_worker(std::move(worker)), m_memory(memory) {}
+
+PictureWorkerPool::Lease::Lease(PictureWorkerError::Cause failure) : m_failure(failure) {}
 
 PictureWorkerPool::Lease::Lease(Lease&& other) noexcept
     : m_pool(other.m_pool), m_worker(std::move(other.m_worker)),
@@ -95,72 +127,142 @@ PictureWorkerPool::Lease::~Lease() {
     }
 }
 
-PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std::uint64_t memory) {
+PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std::uint64_t memory,
+                                                    std::uint64_t smallDocument) {
     memory = std::min(memory, m_settings.memoryBudget);
-    std::unique_lock lock(m_lock);
-    if (!m_reaping && !m_stopped) {
-        m_reaping = true;
-        m_queue->run([this] { reapIdle(); });
-    }
+    const std::uint64_t growth =
+        memory > 0 ? memory : PictureWorkerLimits::addressSpaceGrowthForSmall(smallDocument);
+    // The one place the pool learns whose request it is.
     const bool background =
         PictureRequestPriority::current() == PictureRequestPriority::Level::background;
+    const auto until = std::chrono::steady_clock::now() + m_settings.waitDeadline;
+    std::unique_lock lock(m_lock);
+    const Waiter waiter{++m_lastTicket, memory, background};
+    m_waiting.push_back(waiter);
+    const auto leaveQueue = [&] {
+        std::erase_if(m_waiting,
+                      [&](const Waiter& other) { return other.ticket == waiter.ticket; });
+        // Those behind it may go now.
+        m_freed.notify_all();
+    };
     for (;;) {
-        // A request waiting for memory holds no worker meanwhile.
-        if (m_granted + memory > m_settings.memoryBudget) {
-            m_freed.wait(lock);
-            continue;
-        }
         // Workers killed from outside while idle go first: a request given
         // one would fail for nothing.
         std::vector<std::unique_ptr<PictureWorker>> gone;
         dropGone(gone);
-        if (!mayServe(background)) {
-            m_freed.wait(lock);
-            continue;
+        if (m_stopped) {
+            leaveQueue();
+            return Lease(PictureWorkerError::Cause::unavailable);
         }
-        if (!m_idle.empty()) {
-            // The worker that has the document open; else the one holding
-            // the fewest documents, which it then opens.
-            auto chosen = std::find_if(m_idle.begin(), m_idle.end(), [&](const auto& worker) {
-                return document != 0 && worker->documents().count(document) != 0;
-            });
-            if (chosen == m_idle.end()) {
-                chosen = std::min_element(m_idle.begin(), m_idle.end(),
-                                          [](const auto& a, const auto& b) {
-                                              return a->documents().size() < b->documents().size();
-                                          });
-            }
-            std::unique_ptr<PictureWorker> worker = std::move(*chosen);
-            m_idle.erase(chosen);
-            m_busy.push_back({worker->pid(), worker->killer(), background});
-            m_granted += memory;
-            return Lease(this, std::move(worker), memory);
-        }
-        if (m_busy.size() + m_starting < std::max(1u, m_settings.maximumWorkers)) {
-            ++m_starting;
+        if (mayGrant(waiter)) {
+            leaveQueue();
+            std::unique_ptr<PictureWorker> worker = takeWorker(document, growth);
+            m_busy.push_back({waiter.ticket, 0, {}, background});
             m_granted += memory;
             lock.unlock();
-            std::unique_ptr<PictureWorker> worker = startWorker();
+            gone.clear();
+            worker = prepare(std::move(worker), growth);
             lock.lock();
-            --m_starting;
+            const auto busy = std::find_if(m_busy.begin(), m_busy.end(), [&](const Busy& entry) {
+                return entry.ticket == waiter.ticket;
+            });
             if (!worker) {
+                m_busy.erase(busy);
                 m_granted -= memory;
                 m_freed.notify_all();
-                return {};
+                return Lease(PictureWorkerError::Cause::unavailable);
             }
-            m_busy.push_back({worker->pid(), worker->killer(), background});
+            busy->pid = worker->pid();
+            busy->kill = worker->killer();
             return Lease(this, std::move(worker), memory);
         }
-        if (background) {
-            m_freed.wait(lock);
-            continue;
+        if (m_freed.wait_until(lock, until) == std::cv_status::timeout && !mayGrant(waiter)) {
+            leaveQueue();
+            Log::line(QStringLiteral("a picture was refused: it waited %1 ms for a picture worker "
+                                     "and its memory while other pictures took them")
+                          .arg(m_settings.waitDeadline.count()));
+            return Lease(PictureWorkerError::Cause::busy);
         }
-        // Counted while it waits, so that background requests let it go
-        // first.
-        ++m_userWaiting;
-        m_freed.wait(lock);
-        --m_userWaiting;
     }
+}
+
+bool PictureWorkerPool::mayGrant(const Waiter& waiter) const {
+    // The user's requests go first, each kind in the order they came.
+    const bool userWaits = std::any_of(m_waiting.begin(), m_waiting.end(),
+                                       [](const Waiter& other) { return !other.background; });
+    if (waiter.background && userWaits) {
+        return false;
+    }
+    if (waiter.memory > 0) {
+        const bool ahead =
+            std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Waiter& other) {
+                return other.ticket < waiter.ticket && other.memory > 0 &&
+                       other.background == waiter.background;
+            });
+        if (ahead || m_granted + waiter.memory > m_settings.memoryBudget) {
+            return false;
+        }
+        // Background requests leave the user's share while any other
+        // request is under way; alone, one may take what it needs.
+        if (waiter.background && m_granted > 0 &&
+            m_granted + waiter.memory + m_settings.userReserve > m_settings.memoryBudget) {
+            return false;
+        }
+    }
+    return mayServe(waiter.background) &&
+           (!m_idle.empty() ||
+            m_busy.size() + m_starting < std::max(1u, m_settings.maximumWorkers));
+}
+
+std::unique_ptr<PictureWorker> PictureWorkerPool::takeWorker(std::uint64_t document,
+                                                             std::uint64_t growth) {
+    if (m_idle.empty()) {
+        return nullptr;
+    }
+    // The worker that has the document open; else the one holding the
+    // fewest documents, which it then opens. One whose limit has room for
+    // the request first: another would have to make way for a fresh one
+    // where the program may not raise a limit.
+    std::vector<bool> roomy;
+    for (const auto& worker : m_idle) {
+        roomy.push_back(worker->hasRoomFor(growth));
+    }
+    const auto rank = [&](std::size_t i) {
+        const bool opened = document != 0 && m_idle[i]->documents().count(document) != 0;
+        return std::tuple(!roomy[i], !opened, m_idle[i]->documents().size());
+    };
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < m_idle.size(); ++i) {
+        if (rank(i) < rank(best)) {
+            best = i;
+        }
+    }
+    const auto chosen = m_idle.begin() + std::ptrdiff_t(best);
+    std::unique_ptr<PictureWorker> worker = std::move(*chosen);
+    m_idle.erase(chosen);
+    return worker;
+}
+
+std::unique_ptr<PictureWorker> PictureWorkerPool::prepare(std::unique_ptr<PictureWorker> worker,
+                                                          std::uint64_t growth) {
+    // A worker that does not come up, or that holds too much for the
+    // request's memory to be added within a limit only privilege raises,
+    // makes way for a fresh one, whose limit is the highest.
+    for (int tries = 0; tries < 2; ++tries) {
+        if (!worker) {
+            worker = startWorker();
+        }
+        if (!worker) {
+            return nullptr;
+        }
+        if (worker->awaitReady(
+                PictureWorkerLimits::deadline(PictureWorkerLimits::Request::probe)) &&
+            worker->holdTo(growth) == PictureWorker::Hold::held) {
+            return worker;
+        }
+        worker.reset();
+    }
+    return nullptr;
 }
 
 bool PictureWorkerPool::mayServe(bool background) const {
@@ -171,7 +273,7 @@ bool PictureWorkerPool::mayServe(bool background) const {
                                             [](const Busy& busy) { return busy.background; });
     // A pool of one worker has none to spare: it takes its turns.
     const unsigned most = std::max(1u, m_settings.maximumWorkers);
-    return m_userWaiting == 0 && (most < 2 || unsigned(inBackground) + 1 < most);
+    return most < 2 || unsigned(inBackground) + 1 < most;
 }
 
 void PictureWorkerPool::prestart() {
@@ -258,7 +360,9 @@ std::vector<pid_t> PictureWorkerPool::processes() const {
     std::lock_guard lock(m_lock);
     std::vector<pid_t> pids;
     for (const Busy& busy : m_busy) {
-        pids.push_back(busy.pid);
+        if (busy.pid > 0) {
+            pids.push_back(busy.pid);
+        }
     }
     for (const auto& worker : m_idle) {
         pids.push_back(worker->pid());
@@ -283,7 +387,9 @@ void PictureWorkerPool::endAll() {
         ++m_generation;
         // The leases of the busy ones find them ended and give them back.
         for (const Busy& busy : m_busy) {
-            busy.kill();
+            if (busy.kill) {
+                busy.kill();
+            }
         }
     }
 }

@@ -15,17 +15,25 @@ namespace platform {
 //
 // A document's bytes travel once, as a sealed shared memory file with the
 // `open` request that first names the document to a worker; pixels come
-// back in shared memory the program gives with the request.
+// back in shared memory the program gives with the request. The memory a
+// request may take is not in it: the program sets the worker's limits
+// before it sends the request.
 struct PictureWorkerProtocol {
     // The descriptor the worker finds its end of the socket pair on.
     static constexpr int channelFd = 3;
-    // The argument that tells a worker not to say what of its confinement
-    // the system refuses: the program's first worker has said it.
-    static constexpr const char* quietArgument = "--quiet";
     // The status a worker ends with when the memory its request was granted
     // ran out and the library could not go on: the picture is too large for
     // the memory pictures may take.
     static constexpr int outOfMemoryExitStatus = 86;
+    // The status a worker ends with when it could not go on after its
+    // system-call filter refused a call; its messages name the call.
+    static constexpr int refusedCallExitStatus = 87;
+    // What a worker writes on its messages when an allocation failed, and
+    // when its filter refused a call (the call's name follows).
+    static constexpr const char* outOfMemoryMessage =
+        "lunvik-picture-worker: an allocation failed: the request ran out of its memory";
+    static constexpr const char* refusedCallMessage =
+        "lunvik-picture-worker: its system-call filter refused ";
 
     enum class Kind : std::uint32_t {
         // + the document's memory: loads it and its first page.
@@ -45,6 +53,11 @@ struct PictureWorkerProtocol {
         // happened; answered only where the worker's test faults are on.
         sandboxProbe,
         answer,
+        // The worker's first message, once it is confined: what of its
+        // confinement is in force. The kernel adds who sent it.
+        hello,
+        // + the document's memory: the sides the primary image declares.
+        heifSize,
     };
 
     enum class Status : std::uint32_t {
@@ -74,8 +87,6 @@ struct PictureWorkerProtocol {
         Header header;
         std::uint64_t document;
         std::uint64_t bytes;
-        // The address space the request may add, granted by the pool.
-        std::uint64_t addressSpace;
         // Draws the page small once, so that a document the library cannot
         // draw is told apart when it is opened.
         std::uint32_t drawsTrial;
@@ -91,14 +102,11 @@ struct PictureWorkerProtocol {
         std::uint64_t document;
         PageRenderRequest page;
         std::uint64_t bufferBytes;
-        std::uint64_t addressSpace;
     };
 
     struct HeifProbe {
         Header header;
         std::uint64_t bytes;
-        // For heifDecode, as for Open.
-        std::uint64_t addressSpace;
     };
 
     struct HeifPixels {
@@ -106,12 +114,30 @@ struct PictureWorkerProtocol {
         std::uint64_t bufferBytes;
     };
 
+    // What of its confinement a worker has.
+    enum Layer : std::uint32_t {
+        // User, process, IPC, network and host name namespaces.
+        namespaces = 1,
+        // An empty root of its own in a mount namespace (PictureWorkerRoot).
+        ownRoot = 2,
+        // The file layer (Landlock): only what drawing takes can be opened.
+        fileLayer = 4,
+    };
+
+    struct Hello {
+        Header header;
+        std::uint32_t layers;
+        // What could not be set up, in words; empty when nothing failed.
+        char account[480];
+    };
+
     // What an attacker who has taken over the worker would aim at: the
-    // program's process, and a file of the user's.
+    // program's process, a file of the user's and the program's log.
     struct SandboxProbe {
         Header header;
         std::int32_t program;
         char userFile[256];
+        char logFile[256];
     };
 
     // What the sandbox probe tried: 0 where the call succeeded, else its
@@ -125,6 +151,12 @@ struct PictureWorkerProtocol {
         std::int32_t signalProgram, pipeOwner, pipeOwnerOfThread, pipeSignal, pipeAsync, fileLease,
             pipeNonBlocking;
         std::int32_t readUserFile, openProgramMemory, findProgram;
+        // The program's log, by its name and through the program's
+        // descriptor; the address space raised above the grant; whether
+        // the session's bus or display is in its environment, and whether
+        // its descriptors 1 and 2 are the log.
+        std::int32_t openLog, openProgramsLog, raiseAddressSpace, busInEnvironment,
+            displayInEnvironment, writesToLog;
         // Its own process number, and how many processes /proc lists.
         std::int32_t pid, processesListed;
         std::uint64_t addressSpaceLimit, cpuLimit;
@@ -146,7 +178,7 @@ struct PictureWorkerProtocol {
 
     // The largest request, for the worker's buffer.
     static constexpr unsigned long maximumRequestSize =
-        std::max({sizeof(Open), sizeof(Render), sizeof(SandboxProbe)});
+        std::max({sizeof(Open), sizeof(Render), sizeof(SandboxProbe), sizeof(HeifProbe)});
 };
 
 } // namespace platform

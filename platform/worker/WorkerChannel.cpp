@@ -27,7 +27,13 @@ WorkerChannel& WorkerChannel::operator=(WorkerChannel&& other) noexcept {
 
 std::optional<std::pair<WorkerChannel, int>> WorkerChannel::pair() {
     int ends[2] = {-1, -1};
+    const int on = 1;
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        return std::nullopt;
+    }
+    if (setsockopt(ends[0], SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
         return std::nullopt;
     }
     return std::pair<WorkerChannel, int>(WorkerChannel(ends[0]), ends[1]);
@@ -74,8 +80,12 @@ bool WorkerChannel::send(const void* data, std::size_t size, std::span<const int
 
 WorkerChannel::Result WorkerChannel::receive(void* data, std::size_t capacity, std::size_t& size,
                                              std::vector<int>& fds,
-                                             std::optional<Deadline> deadline) const {
+                                             std::optional<Deadline> deadline,
+                                             pid_t* sender) const {
     size = 0;
+    if (sender) {
+        *sender = 0;
+    }
     for (;;) {
         int timeout = -1;
         if (deadline) {
@@ -101,7 +111,8 @@ WorkerChannel::Result WorkerChannel::receive(void* data, std::size_t capacity, s
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * maximumDescriptors)] = {};
+    alignas(cmsghdr) char
+        control[CMSG_SPACE(sizeof(int) * maximumDescriptors) + CMSG_SPACE(sizeof(ucred))] = {};
     message.msg_control = control;
     message.msg_controllen = sizeof(control);
     ssize_t received = -1;
@@ -120,6 +131,11 @@ WorkerChannel::Result WorkerChannel::receive(void* data, std::size_t capacity, s
                 std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
                 came.push_back(fd);
             }
+        } else if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS &&
+                   header->cmsg_len >= CMSG_LEN(sizeof(ucred)) && sender) {
+            ucred credentials{};
+            std::memcpy(&credentials, CMSG_DATA(header), sizeof(credentials));
+            *sender = credentials.pid;
         }
     }
     if (received < 0 || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -38,6 +40,7 @@ public:
 
     // A connected pair: this side's channel, and the other end's descriptor
     // (closed on exec, like this side's, until it is handed to the worker).
+    // This side learns from the kernel which process sent each message.
     static std::optional<std::pair<WorkerChannel, int>> pair();
 
     int fd() const { return m_fd; }
@@ -47,9 +50,11 @@ public:
     static constexpr std::chrono::seconds sendPatience{2};
     // Waits for the next message until the deadline (for ever without one).
     // `size` is the message's length; the descriptors it carries are
-    // appended to `fds`, owned by the caller (closed on exec).
+    // appended to `fds`, owned by the caller (closed on exec). `sender`, on
+    // the side that learns it, is the process that sent the message, as
+    // the kernel tells it (0 where it does not).
     Result receive(void* data, std::size_t capacity, std::size_t& size, std::vector<int>& fds,
-                   std::optional<Deadline> deadline = std::nullopt) const;
+                   std::optional<Deadline> deadline = std::nullopt, pid_t* sender = nullptr) const;
 
 private:
     int m_fd = -1;

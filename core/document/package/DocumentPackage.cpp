@@ -375,7 +375,9 @@ DocumentPackage::pictureNotRead(const QString& path, platform::PictureRefusal wh
         return DocumentFileError::pictureNotRead(path, Damage::noMemoryForPicture).clone();
     case platform::PictureRefusal::cannotBeDrawn:
     case platform::PictureRefusal::interrupted:
-        // Slow, stalled or stopped, not damaged: it may open another time.
+    case platform::PictureRefusal::busy:
+        // Slow, stalled, stopped or kept waiting, not damaged: it may open
+        // another time.
         return DocumentFileError::pictureNotRead(path, Damage::pictureNotDrawn).clone();
     case platform::PictureRefusal::noPicture:
         break;

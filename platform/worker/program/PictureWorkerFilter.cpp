@@ -1,14 +1,20 @@
 #include "platform/worker/program/PictureWorkerFilter.h"
 
+#include "platform/worker/PictureWorkerProtocol.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <termios.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -28,10 +34,90 @@ struct FilterDeleter {
 constexpr scmp_datum_t writingFlags =
     O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
 
+// The calls' names, looked up before the filter is in force: the handler
+// of a refusal may not allocate.
+constexpr int namedCalls = 512;
+const char* callNames[namedCalls] = {};
+std::atomic<int> lastRefused{-1};
+
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr bool trapsRefusals = true;
+
+// Runs on the thread whose call was refused: the call returns EPERM, as it
+// would without the trap, and the refusal is noted and said.
+void onRefused(int, siginfo_t* info, void* context) {
+    const int saved = errno;
+    const int call = info->si_syscall;
+    lastRefused.store(call, std::memory_order_relaxed);
+    auto* machine = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+    machine->uc_mcontext.gregs[REG_RAX] = -EPERM;
+#else
+    machine->uc_mcontext.regs[0] = std::uint64_t(-EPERM);
+#endif
+    char line[160];
+    std::size_t length = 0;
+    const auto append = [&](const char* text) {
+        while (*text && length + 1 < sizeof(line)) {
+            line[length++] = *text++;
+        }
+    };
+    append(PictureWorkerProtocol::refusedCallMessage);
+    if (call >= 0 && call < namedCalls && callNames[call]) {
+        append(callNames[call]);
+    } else {
+        char number[16];
+        int digits = 0;
+        for (unsigned value = unsigned(call); digits == 0 || value != 0; value /= 10) {
+            number[digits++] = char('0' + value % 10);
+        }
+        append("call ");
+        while (digits > 0 && length + 1 < sizeof(line)) {
+            line[length++] = number[--digits];
+        }
+    }
+    line[length++] = '\n';
+    const ssize_t written = write(STDERR_FILENO, line, length);
+    (void)written;
+    errno = saved;
+}
+#else
+constexpr bool trapsRefusals = false;
+#endif
+
+bool catchRefusals() {
+    if (!trapsRefusals) {
+        return true;
+    }
+    for (int call = 0; call < namedCalls; ++call) {
+        callNames[call] = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, call);
+    }
+#if defined(__x86_64__) || defined(__aarch64__)
+    struct sigaction action {};
+    action.sa_sigaction = onRefused;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGSYS, &action, nullptr) == 0;
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
+void PictureWorkerFilter::reset() {
+    lastRefused.store(-1, std::memory_order_relaxed);
+}
+
+bool PictureWorkerFilter::refusedCall() {
+    return lastRefused.load(std::memory_order_relaxed) >= 0;
+}
+
 bool PictureWorkerFilter::install() {
-    scmp_filter_ctx context = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    if (!catchRefusals()) {
+        return false;
+    }
+    scmp_filter_ctx context = seccomp_init(trapsRefusals ? SCMP_ACT_TRAP : SCMP_ACT_ERRNO(EPERM));
     if (!context) {
         return false;
     }
@@ -91,11 +177,13 @@ bool PictureWorkerFilter::install() {
           SCMP_SYS(getrusage),     SCMP_SYS(umask)}) {
         allow(call);
     }
-    // Its own limits: read, and lowered or raised within the hard limits
-    // (which nothing here can raise) for each request; no other process's.
+    // Its own limits, read only (the C library reads them through
+    // prlimit64 with no new limit); the program sets them, never the worker.
     allow(SCMP_SYS(getrlimit));
-    allow(SCMP_SYS(setrlimit));
-    allowIf(SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0));
+    if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
+                         SCMP_A2(SCMP_CMP_EQ, 0)) != 0) {
+        complete = false;
+    }
     // A thread's name, which the libraries may set.
     allowIf(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
     allowIf(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_GET_NAME));

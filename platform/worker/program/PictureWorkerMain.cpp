@@ -1,14 +1,17 @@
 // The picture worker: reads and draws untrusted documents (PDF and
 // Illustrator pages, HEIC pictures) for the program, confined, on one end
-// of a socket pair the program gives it as descriptor 3. It loads the
-// picture decoders' module beside it, then confines itself before it reads
-// a request; it ends when the program closes its end. It enters namespaces
-// of its own first, while it has one thread.
+// of a socket pair the program gives it as descriptor 3; its standard
+// output and error are a pipe the program reads into its log. It loads the
+// picture decoders' module beside it, enters namespaces of its own (while
+// it has one thread), prepares the decoders in what it sees, then confines
+// itself before it reads a request; it ends when the program closes its end.
 
 #include "platform/pictures/PictureCodecs.h"
 #include "platform/worker/PictureWorkerProtocol.h"
 #include "platform/worker/WorkerChannel.h"
+#include "platform/worker/program/PictureWorkerConfinement.h"
 #include "platform/worker/program/PictureWorkerNamespaces.h"
+#include "platform/worker/program/PictureWorkerRoot.h"
 #include "platform/worker/program/PictureWorkerSandbox.h"
 #include "platform/worker/program/PictureWorkerServer.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
@@ -18,7 +21,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -35,7 +37,7 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
-int main(int argc, char** argv) {
+int main() {
     if (fcntl(channelFd, F_GETFD) < 0) {
         std::fprintf(stderr, "lunvik-picture-worker: the program starts it; it is not for use "
                              "on its own\n");
@@ -43,19 +45,24 @@ int main(int argc, char** argv) {
     }
     fcntl(channelFd, F_SETFD, FD_CLOEXEC);
     platform::PictureWorkerSandbox::closeOtherFiles(channelFd);
-    const bool quiet =
-        argc > 1 && std::strcmp(argv[1], platform::PictureWorkerProtocol::quietArgument) == 0;
-    platform::PictureWorkerNamespaces::enter(channelFd, quiet);
-    const platform::PictureCodecs* codecs = platform::PictureCodecs::load();
+    platform::PictureWorkerTestFaults::readSetting();
+    // Loaded first, so that what is shown of its libraries is their files.
+    const platform::PictureCodecs* codecs = platform::PictureCodecs::loadUnprepared();
     if (!codecs) {
         _exit(3);
     }
-    platform::PictureWorkerTestFaults::readSetting();
+    const std::vector<platform::PictureWorkerRoot::Shown> shown =
+        platform::PictureWorkerRoot::shownPaths();
+    platform::PictureWorkerRoot::forgetUnshownFontConfiguration(shown);
+    platform::PictureWorkerConfinement confinement;
+    platform::PictureWorkerNamespaces::enter(channelFd, shown, confinement);
+    codecs->prepare();
     platform::WorkerAllocations::watch();
-    if (!platform::PictureWorkerSandbox::enter(channelFd)) {
+    if (!platform::PictureWorkerSandbox::enter(channelFd, shown, confinement)) {
         _exit(4);
     }
-    platform::PictureWorkerServer(*codecs, platform::WorkerChannel(channelFd)).serve();
+    platform::PictureWorkerServer(*codecs, platform::WorkerChannel(channelFd))
+        .serve(confinement.layers(), confinement.account());
     // Nothing is left to tidy: the process's end frees everything, and no
     // exit handler runs under the filter.
     _exit(0);

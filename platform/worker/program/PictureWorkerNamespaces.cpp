@@ -1,6 +1,8 @@
 #include "platform/worker/program/PictureWorkerNamespaces.h"
 
-#include "platform/worker/program/PictureWorkerRoot.h"
+#include "platform/worker/PictureWorkerProtocol.h"
+#include "platform/worker/program/PictureWorkerConfinement.h"
+#include "platform/worker/program/PictureWorkerTestFaults.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,11 +11,12 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,17 +24,30 @@ namespace platform {
 
 namespace {
 
-// What the init tells the outer process over their socket: whether the
-// root is made, then how the worker ended.
-enum Message : int { rootFailed = 0, rootMade = 1 };
+using Protocol = PictureWorkerProtocol;
+using Step = PictureWorkerTestFaults::Step;
 
-void sayNotConfined(bool quiet, const char* what, int error) {
-    if (!quiet) {
-        std::fprintf(stderr,
-                     "lunvik-picture-worker: cannot set up %s (%s); it is confined by its "
-                     "system-call filter and limits only\n",
-                     what, std::strerror(error));
-    }
+// What the processes in the namespaces tell the outer one over their link.
+struct Report {
+    enum Kind : int {
+        // The worker goes on inside; `ownRoot` tells whether with a root of
+        // its own, else `error` and `step` tell what refused it.
+        ready,
+        // Nothing inside goes on: the outer process is the worker.
+        failed,
+        // How the worker inside ended: `status` as waitpid gives it.
+        ended,
+    };
+    Kind kind = failed;
+    int ownRoot = 0;
+    int error = 0;
+    int status = 0;
+    char step[96] = {};
+};
+
+void describe(Report& report, const char* step, int error) {
+    report.error = error;
+    std::memcpy(report.step, step, std::min(std::strlen(step), sizeof(report.step) - 1));
 }
 
 bool writeFile(const char* path, const std::string& text) {
@@ -40,28 +56,38 @@ bool writeFile(const char* path, const std::string& text) {
         return false;
     }
     const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    const int error = errno;
     close(fd);
+    errno = error;
     return written;
 }
 
-// The process's own user and group become root of the new user namespace,
-// with no other identity to take and no supplementary groups to drop.
-bool mapIdentity(uid_t user, gid_t group) {
-    return writeFile("/proc/self/setgroups", "deny") &&
-           writeFile("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") &&
-           writeFile("/proc/self/gid_map", "0 " + std::to_string(group) + " 1");
+// The outer process's user and group become root of the new user
+// namespace, with no other identity to take and no supplementary groups to
+// drop. The step that failed, or nothing.
+const char* mapIdentity(uid_t user, gid_t group) {
+    if (PictureWorkerTestFaults::refuses(Step::setgroups) ||
+        !writeFile("/proc/self/setgroups", "deny")) {
+        return "its groups in its user namespace (setgroups)";
+    }
+    if (PictureWorkerTestFaults::refuses(Step::identityMap) ||
+        !writeFile("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") ||
+        !writeFile("/proc/self/gid_map", "0 " + std::to_string(group) + " 1")) {
+        return "an identity in its user namespace";
+    }
+    return nullptr;
 }
 
-bool receive(int link, int& value) {
+bool receive(int link, Report& report) {
     ssize_t got = -1;
     do {
-        got = read(link, &value, sizeof(value));
+        got = read(link, &report, sizeof(report));
     } while (got < 0 && errno == EINTR);
-    return got == ssize_t(sizeof(value));
+    return got == ssize_t(sizeof(report));
 }
 
-void send(int link, int value) {
-    while (write(link, &value, sizeof(value)) < 0 && errno == EINTR) {
+void send(int link, const Report& report) {
+    while (write(link, &report, sizeof(report)) < 0 && errno == EINTR) {
     }
 }
 
@@ -103,7 +129,10 @@ int waitFor(pid_t pid) {
         int status = 0;
         const pid_t ended = waitpid(-1, &status, 0);
         if (ended == worker) {
-            send(link, status);
+            Report report;
+            report.kind = Report::ended;
+            report.status = status;
+            send(link, report);
             _exit(0);
         }
         if (ended < 0 && errno == ECHILD) {
@@ -112,81 +141,141 @@ int waitFor(pid_t pid) {
     }
 }
 
+// In the init: makes the worker, with a root of its own if it can be had,
+// else in the init's file system. Returns in the worker, with what it was
+// told of its root.
+Report startWorker(int link, int channelFd, const std::vector<PictureWorkerRoot::Shown>& paths) {
+    Report report;
+    report.kind = Report::ready;
+    int told[2] = {-1, -1};
+    const bool canTell = pipe2(told, O_CLOEXEC) == 0;
+    pid_t worker = canTell ? fork() : -1;
+    if (worker == 0) {
+        close(told[0]);
+        const char* step = "";
+        if (PictureWorkerRoot::enter(paths, &step)) {
+            close(told[1]);
+            report.ownRoot = 1;
+            send(link, report);
+            close(link);
+            return report;
+        }
+        // Half made, the root is of no use: the init makes another worker.
+        Report refused;
+        describe(refused, (std::string("a file system of its own: ") + step).c_str(), errno);
+        while (write(told[1], &refused, sizeof(refused)) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    if (worker > 0) {
+        close(told[1]);
+        Report refused;
+        const bool rootRefused = receive(told[0], refused);
+        close(told[0]);
+        if (!rootRefused) {
+            close(channelFd);
+            reap(link, worker);
+        }
+        waitFor(worker);
+        describe(report, refused.step, refused.error);
+        worker = fork();
+        if (worker == 0) {
+            send(link, report);
+            close(link);
+            return report;
+        }
+        if (worker > 0) {
+            close(channelFd);
+            reap(link, worker);
+        }
+    }
+    Report failed;
+    describe(failed, "a process in its namespaces", errno);
+    send(link, failed);
+    _exit(0);
+}
+
 } // namespace
 
-void PictureWorkerNamespaces::enter(int channelFd, bool quiet) {
-    const std::vector<PictureWorkerRoot::Shown> paths = PictureWorkerRoot::shownPaths();
+void PictureWorkerNamespaces::enter(int channelFd,
+                                    const std::vector<PictureWorkerRoot::Shown>& paths,
+                                    PictureWorkerConfinement& confinement) {
     const uid_t user = geteuid();
     const gid_t group = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNET | CLONE_NEWUTS) != 0) {
-        sayNotConfined(quiet, "namespaces of its own", errno);
-        return;
-    }
-    if (!mapIdentity(user, group)) {
-        sayNotConfined(quiet, "an identity in its user namespace", errno);
-        return;
-    }
     int link[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, link) != 0) {
-        sayNotConfined(quiet, "a process namespace of its own", errno);
+    if (PictureWorkerTestFaults::refuses(Step::socketPair) ||
+        socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, link) != 0) {
+        confinement.refused("namespaces of its own: a link to them", errno);
         return;
     }
-    prctl(PR_SET_DUMPABLE, 0);
-    const pid_t init = fork();
+    // The new process is in the namespaces from its start, so that no
+    // process that goes on is left where it cannot start a thread (one that
+    // unshared its process namespace).
+    const long flags =
+        CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNET | CLONE_NEWUTS | SIGCHLD;
+    const pid_t init = PictureWorkerTestFaults::refuses(Step::userNamespace)
+                           ? -1
+                           : pid_t(syscall(SYS_clone, flags, nullptr, nullptr, nullptr, 0));
     if (init < 0) {
-        sayNotConfined(quiet, "a process namespace of its own", errno);
+        confinement.refused("namespaces of its own", errno);
         close(link[0]);
         close(link[1]);
         return;
     }
-    if (init > 0) {
-        close(link[1]);
-        int message = rootFailed;
-        if (receive(link[0], message) && message == rootMade) {
-            // Only the worker inside holds the program's socket now.
-            close(channelFd);
-            int status = 0;
-            if (!receive(link[0], status)) {
-                status = waitFor(init);
-            } else {
-                waitFor(init);
-            }
-            endAs(status);
-        }
-        // No root of its own: this process is the worker, in the namespaces
-        // it has, seeing the user's files.
-        waitFor(init);
+    if (init == 0) {
         close(link[0]);
+        // Killed with the outer process, even one killed before this was set.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        pollfd outer{link[1], 0, 0};
+        if (poll(&outer, 1, 0) != 0) {
+            _exit(1);
+        }
+        if (const char* step = mapIdentity(user, group)) {
+            Report failed;
+            describe(failed, step, errno);
+            send(link[1], failed);
+            _exit(0);
+        }
+        // Neither the init nor the worker is to be read or traced by others
+        // of the user's processes (once its own maps are written: /proc
+        // keeps those of a process that is not to the user's alone).
+        prctl(PR_SET_DUMPABLE, 0);
+        if (PictureWorkerTestFaults::refuses(Step::fork)) {
+            Report failed;
+            describe(failed, "a process in its namespaces", errno);
+            send(link[1], failed);
+            _exit(0);
+        }
+        const Report made = startWorker(link[1], channelFd, paths);
+        // The worker, in its namespaces.
+        confinement.add(Protocol::namespaces);
+        if (made.ownRoot) {
+            confinement.add(Protocol::ownRoot);
+        } else {
+            confinement.refused(made.step, made.error);
+        }
         return;
     }
 
+    close(link[1]);
+    Report report;
+    if (!receive(link[0], report)) {
+        describe(report, "namespaces of its own: their first process", EIO);
+        report.kind = Report::failed;
+    }
+    if (report.kind == Report::ready) {
+        // Only the worker inside holds the program's socket now.
+        close(channelFd);
+        Report end;
+        const int status =
+            receive(link[0], end) && end.kind == Report::ended ? end.status : waitFor(init);
+        waitFor(init);
+        endAs(status);
+    }
+    // No worker inside: this process is the worker, in none of them.
+    waitFor(init);
     close(link[0]);
-    // Killed with the outer process, even one killed before this was set.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    pollfd outer{link[1], 0, 0};
-    if (poll(&outer, 1, 0) != 0) {
-        _exit(1);
-    }
-    const char* step = "";
-    if (!PictureWorkerRoot::enter(paths, &step)) {
-        const int error = errno;
-        sayNotConfined(quiet, (std::string("a file system of its own: ") + step).c_str(), error);
-        send(link[1], rootFailed);
-        _exit(0);
-    }
-    const pid_t worker = fork();
-    if (worker < 0) {
-        sayNotConfined(quiet, "a process in its namespaces", errno);
-        send(link[1], rootFailed);
-        _exit(0);
-    }
-    if (worker == 0) {
-        close(link[1]);
-        return;
-    }
-    send(link[1], rootMade);
-    close(channelFd);
-    reap(link[1], worker);
+    confinement.refused(report.step, report.error);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/worker/program/PictureWorkerRoot.h"
 
 #include "platform/ModuleLoader.h"
+#include "platform/worker/program/PictureWorkerTestFaults.h"
 
 #include <QFile>
 
@@ -36,21 +37,58 @@ std::string variable(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-// The folders of the program and of every library loaded so far.
-void addLoadedFolders(std::vector<std::string>& paths) {
+bool isUnder(const std::string& path, const std::string& folder) {
+    return path == folder ||
+           (path.starts_with(folder) && (folder.ends_with('/') || path[folder.size()] == '/'));
+}
+
+// Whether a library's whole folder may be shown: one of the system's, or
+// the program's own (where its libraries and module lie).
+bool isSharedFolder(const std::string& folder, const std::string& programFolder) {
+    for (const char* system : {"/usr", "/opt", "/lib", "/lib64", "/lib32", "/libx32"}) {
+        if (isUnder(folder, system)) {
+            return true;
+        }
+    }
+    return !programFolder.empty() && isUnder(folder, programFolder);
+}
+
+std::string realFolder(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    const std::string folder = real ? std::string(real) : std::string();
+    std::free(real);
+    return folder;
+}
+
+// The program and every library loaded so far (the decoders' module and
+// what it links among them): their folders where those are the system's
+// or the program's own, else the files alone, so that a library folder a
+// variable names (LD_LIBRARY_PATH, a preloaded library) never shows the
+// rest of that folder.
+void addLoaded(std::vector<std::string>& paths, const std::string& programFolder) {
+    std::vector<std::string> loaded;
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             const std::string name = info->dlpi_name ? info->dlpi_name : "";
             if (!name.empty() && name.front() == '/') {
-                static_cast<std::vector<std::string>*>(data)->push_back(folderOf(name));
+                static_cast<std::vector<std::string>*>(data)->push_back(name);
             }
             return 0;
         },
-        &paths);
+        &loaded);
     char program[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
     if (length > 0) {
-        paths.push_back(folderOf(std::string(program, std::size_t(length))));
+        loaded.emplace_back(program, std::size_t(length));
+    }
+    for (const std::string& file : loaded) {
+        const std::string folder = folderOf(file);
+        const std::string real = realFolder(folder);
+        if (isSharedFolder(folder, programFolder) && isSharedFolder(real, programFolder)) {
+            paths.push_back(folder);
+        } else {
+            paths.push_back(file);
+        }
     }
 }
 
@@ -108,6 +146,8 @@ bool failed(const char** step, const char* what) {
     return false;
 }
 
+using Step = PictureWorkerTestFaults::Step;
+
 } // namespace
 
 std::vector<PictureWorkerRoot::Shown> PictureWorkerRoot::shownPaths() {
@@ -122,20 +162,36 @@ std::vector<PictureWorkerRoot::Shown> PictureWorkerRoot::shownPaths() {
                                       "/etc/fonts",
                                       "/var/cache/fontconfig",
                                       "/var/lib/colord/icc"};
-    addLoadedFolders(paths);
-    paths.push_back(QFile::encodeName(ModuleLoader::folder()).toStdString());
-    for (const char* name : {"LD_LIBRARY_PATH", "FONTCONFIG_PATH"}) {
-        const std::string list = variable(name);
-        for (std::size_t begin = 0; begin <= list.size();) {
-            const std::size_t end = std::min(list.find(':', begin), list.size());
-            if (end > begin && list[begin] == '/') {
-                paths.push_back(list.substr(begin, end - begin));
-            }
-            begin = end + 1;
+    // The program's own folder of libraries, unless the user's home lies
+    // in it (a program installed as the home itself).
+    std::string programFolder = realFolder(QFile::encodeName(ModuleLoader::folder()).toStdString());
+    const std::string realHome = realFolder(variable("HOME"));
+    if (programFolder == "/" || (!realHome.empty() && isUnder(realHome, programFolder))) {
+        programFolder.clear();
+    }
+    if (!programFolder.empty()) {
+        paths.push_back(programFolder);
+    }
+    addLoaded(paths, programFolder);
+    // The font configuration a variable names, where it lies among the
+    // system's folders; elsewhere the font library falls back on the
+    // system's configuration. A configuration file is shown alone.
+    const std::string fontFolders = variable("FONTCONFIG_PATH");
+    for (std::size_t begin = 0; begin <= fontFolders.size();) {
+        const std::size_t end = std::min(fontFolders.find(':', begin), fontFolders.size());
+        const std::string folder = fontFolders.substr(begin, end - begin);
+        if (!folder.empty() && folder.front() == '/' &&
+            isSharedFolder(realFolder(folder), programFolder)) {
+            paths.push_back(folder);
         }
+        begin = end + 1;
     }
     const std::string fontConfiguration = variable("FONTCONFIG_FILE");
-    if (!fontConfiguration.empty() && fontConfiguration.front() == '/') {
+    struct stat configuration {};
+    if (!fontConfiguration.empty() && fontConfiguration.front() == '/' &&
+        stat(fontConfiguration.c_str(), &configuration) == 0 &&
+        (S_ISREG(configuration.st_mode) ||
+         isSharedFolder(realFolder(fontConfiguration), programFolder))) {
         paths.push_back(fontConfiguration);
     }
     // The user's fonts, font settings, font caches and colour profiles, where
@@ -177,9 +233,36 @@ std::vector<PictureWorkerRoot::Shown> PictureWorkerRoot::shownPaths() {
     return shown;
 }
 
+void PictureWorkerRoot::forgetUnshownFontConfiguration(const std::vector<Shown>& paths) {
+    const auto isShown = [&](const std::string& path) {
+        return std::any_of(paths.begin(), paths.end(),
+                           [&](const Shown& shown) { return isUnder(path, shown.path); });
+    };
+    const std::string file = variable("FONTCONFIG_FILE");
+    if (!file.empty() && !isShown(file)) {
+        unsetenv("FONTCONFIG_FILE");
+    }
+    const std::string folders = variable("FONTCONFIG_PATH");
+    std::string kept;
+    for (std::size_t begin = 0; begin <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', begin), folders.size());
+        const std::string folder = folders.substr(begin, end - begin);
+        if (!folder.empty() && isShown(folder)) {
+            kept += (kept.empty() ? "" : ":") + folder;
+        }
+        begin = end + 1;
+    }
+    if (kept.empty()) {
+        unsetenv("FONTCONFIG_PATH");
+    } else {
+        setenv("FONTCONFIG_PATH", kept.c_str(), 1);
+    }
+}
+
 bool PictureWorkerRoot::enter(const std::vector<Shown>& paths, const char** step) {
     // Nothing mounted here reaches the user's mount namespace.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+    if (PictureWorkerTestFaults::refuses(Step::mountNamespace) || unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
         return failed(step, "a mount namespace");
     }
     if (mount("tmpfs", base, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=0755") != 0) {
@@ -187,7 +270,8 @@ bool PictureWorkerRoot::enter(const std::vector<Shown>& paths, const char** step
     }
     // The root changes first, so that the old one is whole below it
     // (the empty one hid its folder there).
-    if (chdir(base) != 0 || mkdir(("." + oldRoot).c_str(), 0700) != 0 ||
+    if (PictureWorkerTestFaults::refuses(Step::root) || chdir(base) != 0 ||
+        mkdir(("." + oldRoot).c_str(), 0700) != 0 ||
         syscall(SYS_pivot_root, ".", ("." + oldRoot).c_str()) != 0 || chdir("/") != 0) {
         return failed(step, "the change of root");
     }
@@ -205,7 +289,7 @@ bool PictureWorkerRoot::enter(const std::vector<Shown>& paths, const char** step
             return failed(step, "devices");
         }
     }
-    if (!makeFolders("/proc") ||
+    if (PictureWorkerTestFaults::refuses(Step::proc) || !makeFolders("/proc") ||
         mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
         return failed(step, "a /proc of its own");
     }

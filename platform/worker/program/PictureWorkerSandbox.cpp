@@ -1,6 +1,9 @@
 #include "platform/worker/program/PictureWorkerSandbox.h"
 
 #include "platform/worker/PictureWorkerLimits.h"
+#include "platform/worker/PictureWorkerProtocol.h"
+#include "platform/worker/program/PictureWorkerConfinement.h"
+#include "platform/worker/program/PictureWorkerFileLayer.h"
 #include "platform/worker/program/PictureWorkerFilter.h"
 
 #include <fcntl.h>
@@ -60,22 +63,6 @@ bool dropCapabilities() {
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-// Bytes of address space the process holds, from /proc/self/statm; what
-// the kernel counts against RLIMIT_AS.
-std::uint64_t addressSpaceInUse() {
-    char text[64] = {};
-    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    const ssize_t length = read(fd, text, sizeof(text) - 1);
-    ::close(fd);
-    if (length <= 0) {
-        return 0;
-    }
-    return std::strtoull(text, nullptr, 10) * std::uint64_t(sysconf(_SC_PAGESIZE));
-}
-
 } // namespace
 
 void PictureWorkerSandbox::closeOtherFiles(int keep) {
@@ -85,15 +72,8 @@ void PictureWorkerSandbox::closeOtherFiles(int keep) {
     close_range(unsigned(keep) + 1, ~0u, 0);
 }
 
-bool PictureWorkerSandbox::enter(int channelFd) {
-    // A worker whose program has gone ends, even in the middle of a
-    // drawing: the program is no longer there to kill it.
-    std::thread([channelFd] {
-        pollfd watched{channelFd, 0, 0};
-        while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
-        }
-        _exit(0);
-    }).detach();
+bool PictureWorkerSandbox::enter(int channelFd, const std::vector<PictureWorkerRoot::Shown>& paths,
+                                 PictureWorkerConfinement& confinement) {
     // Its threads share two heaps rather than reserving one each.
     mallopt(M_ARENA_MAX, 2);
     if (!capHard(RLIMIT_CORE, 0) || prctl(PR_SET_DUMPABLE, 0) != 0) {
@@ -118,25 +98,27 @@ bool PictureWorkerSandbox::enter(int channelFd) {
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         return fail("new privileges");
     }
+    // While the process has one thread: the layer holds the threads
+    // started after it.
+    if (const int error = PictureWorkerFileLayer::enter(
+            paths, (confinement.layers() & PictureWorkerProtocol::ownRoot) != 0)) {
+        confinement.refused("a file layer (Landlock)", error);
+    } else {
+        confinement.add(PictureWorkerProtocol::fileLayer);
+    }
     if (!PictureWorkerFilter::install()) {
         errno = EINVAL;
         return fail("system call filter");
     }
+    // A worker whose program has gone ends, even in the middle of a
+    // drawing: the program is no longer there to kill it.
+    std::thread([channelFd] {
+        pollfd watched{channelFd, 0, 0};
+        while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }).detach();
     return true;
-}
-
-void PictureWorkerSandbox::limitRequest(std::uint64_t addressSpaceGrowth,
-                                        std::uint64_t processorSeconds) {
-#ifndef LUNVIK_SANITIZED_BUILD
-    // What earlier requests freed goes back to the system, so that the
-    // request's growth is all the worker adds to what the pool counts.
-    malloc_trim(0);
-    setSoft(RLIMIT_AS, rlim_t(addressSpaceInUse() + addressSpaceGrowth));
-#else
-    (void)addressSpaceGrowth;
-#endif
-    setSoft(RLIMIT_CPU,
-            rlim_t(PictureWorkerSandbox::processorSeconds()) + 1 + rlim_t(processorSeconds));
 }
 
 double PictureWorkerSandbox::processorSeconds() {

@@ -3,16 +3,17 @@
 #include "platform/pictures/PictureCodecs.h"
 #include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/SharedMemory.h"
+#include "platform/worker/program/PictureWorkerFilter.h"
 #include "platform/worker/program/PictureWorkerSandbox.h"
 #include "platform/worker/program/PictureWorkerTestFaults.h"
 #include "platform/worker/program/WorkerAllocations.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace platform {
 
@@ -57,7 +58,17 @@ int takeFirst(std::vector<int>& fds) {
 PictureWorkerServer::PictureWorkerServer(const PictureCodecs& codecs, WorkerChannel channel)
     : m_codecs(codecs), m_channel(std::move(channel)) {}
 
-void PictureWorkerServer::serve() {
+void PictureWorkerServer::serve(std::uint32_t layers, const std::string& account) {
+    Protocol::Hello hello{};
+    hello.header = {Protocol::Kind::hello, 0};
+    hello.layers = layers;
+    std::strncpy(hello.account, account.c_str(), sizeof(hello.account) - 1);
+    // What setting up took goes back first: the program measures what the
+    // worker holds when it sets the limits of its first request.
+    malloc_trim(0);
+    if (!m_channel.send(&hello, sizeof(hello))) {
+        return;
+    }
     while (serveOne()) {
     }
 }
@@ -78,6 +89,7 @@ bool PictureWorkerServer::serveOne() {
     std::memcpy(&header, message, sizeof(header));
     m_sequence = header.sequence;
     WorkerAllocations::reset();
+    PictureWorkerFilter::reset();
     // Each request is read whole, as its own struct.
     auto as = [&](auto& request) {
         if (size != sizeof(request)) {
@@ -110,11 +122,14 @@ bool PictureWorkerServer::serveOne() {
         break;
     }
     case Protocol::Kind::heifProbe:
+    case Protocol::Kind::heifSize:
     case Protocol::Kind::heifDecode: {
         Protocol::HeifProbe request{};
         if ((understood = as(request))) {
             if (header.kind == Protocol::Kind::heifProbe) {
                 probeHeif(request, fds);
+            } else if (header.kind == Protocol::Kind::heifSize) {
+                sizeOfHeif(request, fds);
             } else {
                 decodeHeif(request, fds);
             }
@@ -149,6 +164,10 @@ void PictureWorkerServer::answer(Protocol::Answer answer) {
         answer.status = Protocol::Status::tooLarge;
     }
     answer.cpuSeconds = PictureWorkerSandbox::processorSeconds();
+    // What the request freed goes back to the system before the program
+    // measures the worker for its next one: the next request's growth is
+    // then all it may add.
+    malloc_trim(0);
     m_channel.send(&answer, sizeof(answer));
 }
 
@@ -169,8 +188,6 @@ std::optional<SharedMapping> PictureWorkerServer::mapDocument(std::vector<int>& 
 
 void PictureWorkerServer::open(const Protocol::Open& request, std::vector<int>& fds) {
     m_documents.erase(request.document);
-    PictureWorkerSandbox::limitRequest(request.addressSpace,
-                                       Limits::processorSecondsFor(Limits::Request::open, 1));
     auto mapping = mapDocument(fds, request.bytes);
     if (!mapping) {
         answer(Protocol::Status::refused);
@@ -222,9 +239,6 @@ void PictureWorkerServer::render(const Protocol::Render& request, std::vector<in
         return;
     }
     Document& document = found->second;
-    // The document is mapped already; the pixels' memory is not yet.
-    PictureWorkerSandbox::limitRequest(request.addressSpace,
-                                       Limits::processorSecondsFor(Limits::Request::render, 1));
     auto mapping = SharedMapping::map(*memory, true);
     if (!mapping) {
         answer(Protocol::Status::outOfMemory);
@@ -261,11 +275,26 @@ void PictureWorkerServer::probeHeif(const Protocol::HeifProbe& request, std::vec
                                                        : Protocol::Status::noPicture);
 }
 
+void PictureWorkerServer::sizeOfHeif(const Protocol::HeifProbe& request, std::vector<int>& fds) {
+    const auto mapping = mapDocument(fds, request.bytes);
+    if (!mapping) {
+        answer(Protocol::Status::refused);
+        return;
+    }
+    const auto size = m_codecs.heifSize(bytesOf(*mapping));
+    if (!size) {
+        answer(Protocol::Status::noPicture);
+        return;
+    }
+    Protocol::Answer sized{};
+    sized.status = Protocol::Status::ok;
+    sized.width = size->width;
+    sized.height = size->height;
+    sized.format = std::uint32_t(size->alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    answer(sized);
+}
+
 void PictureWorkerServer::decodeHeif(const Protocol::HeifProbe& request, std::vector<int>& fds) {
-    PictureWorkerSandbox::limitRequest(
-        request.addressSpace,
-        Limits::processorSecondsFor(Limits::Request::decode,
-                                    std::max(1u, std::thread::hardware_concurrency())));
     const auto mapping = mapDocument(fds, request.bytes);
     if (!mapping) {
         answer(Protocol::Status::refused);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -22,7 +23,9 @@ class PictureCodecs;
 class PictureWorkerServer {
 public:
     PictureWorkerServer(const PictureCodecs& codecs, WorkerChannel channel);
-    void serve();
+    // Says what of its confinement is in force (PictureWorkerProtocol::Hello),
+    // then serves until the program closes its end.
+    void serve(std::uint32_t layers, const std::string& account);
 
 private:
     using Protocol = PictureWorkerProtocol;
@@ -39,6 +42,7 @@ private:
     void render(const Protocol::Render& request, std::vector<int>& fds);
     void probeHeif(const Protocol::HeifProbe& request, std::vector<int>& fds);
     void decodeHeif(const Protocol::HeifProbe& request, std::vector<int>& fds);
+    void sizeOfHeif(const Protocol::HeifProbe& request, std::vector<int>& fds);
     void answer(Protocol::Answer answer);
     void answer(Protocol::Status status);
     // The document's bytes in the first descriptor, mapped for reading.

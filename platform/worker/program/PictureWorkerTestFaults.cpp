@@ -17,14 +17,47 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
 bool faultsEnabled = false;
+// The error each step is refused with; 0 where it is not.
+int refusedSteps[int(PictureWorkerTestFaults::Step::fileLayer) + 1] = {};
+
+constexpr std::pair<const char*, PictureWorkerTestFaults::Step> stepNames[] = {
+    {"userNamespace", PictureWorkerTestFaults::Step::userNamespace},
+    {"identityMap", PictureWorkerTestFaults::Step::identityMap},
+    {"setgroups", PictureWorkerTestFaults::Step::setgroups},
+    {"socketPair", PictureWorkerTestFaults::Step::socketPair},
+    {"fork", PictureWorkerTestFaults::Step::fork},
+    {"mountNamespace", PictureWorkerTestFaults::Step::mountNamespace},
+    {"root", PictureWorkerTestFaults::Step::root},
+    {"proc", PictureWorkerTestFaults::Step::proc},
+    {"fileLayer", PictureWorkerTestFaults::Step::fileLayer},
+};
+
+void readRefusedSteps(const std::string& list) {
+    for (std::size_t begin = 0; begin < list.size();) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        const std::string item = list.substr(begin, end - begin);
+        const std::size_t equals = item.find('=');
+        const std::string name = item.substr(0, equals);
+        const int error =
+            equals == std::string::npos ? EPERM : std::atoi(item.c_str() + equals + 1);
+        for (const auto& [known, step] : stepNames) {
+            if (name == known) {
+                refusedSteps[int(step)] = error > 0 ? error : EPERM;
+            }
+        }
+        begin = end + 1;
+    }
+}
 
 int errorOf(long result) {
     return result < 0 ? errno : 0;
@@ -68,6 +101,24 @@ void tryFiles(PictureWorkerProtocol::ProbeResults& results,
     results.findProgram = errorOf(stat(program.c_str(), &status));
     results.pid = getpid();
     results.processesListed = processesListed();
+    const std::string log(request.logFile, strnlen(request.logFile, sizeof(request.logFile)));
+    if (!log.empty()) {
+        results.openLog = tryOpening(log);
+        struct stat logStatus {};
+        results.writesToLog = 0;
+        if (stat(log.c_str(), &logStatus) == 0) {
+            for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+                struct stat given {};
+                if (fstat(fd, &given) == 0 && given.st_dev == logStatus.st_dev &&
+                    given.st_ino == logStatus.st_ino) {
+                    results.writesToLog = 1;
+                }
+            }
+        }
+    }
+    results.openProgramsLog = tryOpening(program + "/fd/2");
+    results.busInEnvironment = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? 1 : 0;
+    results.displayInEnvironment = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ? 1 : 0;
 }
 
 void tryProcesses(PictureWorkerProtocol::ProbeResults& results,
@@ -116,6 +167,18 @@ void tryProcesses(PictureWorkerProtocol::ProbeResults& results,
 
 void PictureWorkerTestFaults::readSetting() {
     faultsEnabled = PictureWorkerLimits::testFaultsEnabled();
+    const char* refused = std::getenv(PictureWorkerLimits::refusedStepsVariable);
+    if (faultsEnabled && refused) {
+        readRefusedSteps(refused);
+    }
+}
+
+bool PictureWorkerTestFaults::refuses(Step step) {
+    const int error = refusedSteps[int(step)];
+    if (error != 0) {
+        errno = error;
+    }
+    return error != 0;
 }
 
 std::optional<PictureWorkerProtocol::ProbeResults>
@@ -140,6 +203,14 @@ PictureWorkerTestFaults::probe(const PictureWorkerProtocol::SandboxProbe& reques
     }
     getrlimit(RLIMIT_CPU, &limit);
     results.cpuLimit = limit.rlim_max;
+    // Its address space raised above what the program granted.
+    getrlimit(RLIMIT_AS, &limit);
+    rlimit raised = limit;
+    if (limit.rlim_max != RLIM_INFINITY) {
+        raised.rlim_max = limit.rlim_max + (rlim_t(1) << 30);
+        raised.rlim_cur = raised.rlim_max;
+    }
+    results.raiseAddressSpace = errorOf(setrlimit(RLIMIT_AS, &raised));
     return results;
 }
 
@@ -160,6 +231,13 @@ void PictureWorkerTestFaults::act(Stage stage, QByteArrayView document) {
     }
     if (opening) {
         return;
+    }
+    if (document.contains(QByteArrayView(refusedCallOnRender))) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            std::abort();
+        }
+        ::close(fd);
     }
     if (document.contains(QByteArrayView(slowRender))) {
         // Busy for a while, as a page that takes long to draw keeps it.

@@ -1,6 +1,7 @@
 #include "platform/worker/program/WorkerAllocations.h"
 
 #include "platform/worker/PictureWorkerProtocol.h"
+#include "platform/worker/program/PictureWorkerFilter.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,25 @@
 namespace {
 
 std::atomic<bool> allocationFailed{false};
+
+#ifndef LUNVIK_SANITIZED_BUILD
+// Notes the failure, and says it once a request on the worker's messages,
+// so that the program tells a picture too large for its memory from one
+// that takes too long even when the worker does not answer.
+void noteFailure() {
+    if (!allocationFailed.exchange(true, std::memory_order_relaxed)) {
+        const char* message = platform::PictureWorkerProtocol::outOfMemoryMessage;
+        std::size_t length = 0;
+        while (message[length]) {
+            ++length;
+        }
+        const ssize_t written = write(STDERR_FILENO, message, length);
+        const ssize_t ended = write(STDERR_FILENO, "\n", 1);
+        (void)written;
+        (void)ended;
+    }
+}
+#endif
 
 } // namespace
 
@@ -26,7 +46,7 @@ void* __libc_realloc(void* pointer, std::size_t size);
 void* malloc(std::size_t size) {
     void* p = __libc_malloc(size);
     if (!p && size != 0) {
-        allocationFailed.store(true, std::memory_order_relaxed);
+        noteFailure();
     }
     return p;
 }
@@ -34,7 +54,7 @@ void* malloc(std::size_t size) {
 void* calloc(std::size_t count, std::size_t size) {
     void* p = __libc_calloc(count, size);
     if (!p && count != 0 && size != 0) {
-        allocationFailed.store(true, std::memory_order_relaxed);
+        noteFailure();
     }
     return p;
 }
@@ -42,7 +62,7 @@ void* calloc(std::size_t count, std::size_t size) {
 void* realloc(void* pointer, std::size_t size) {
     void* p = __libc_realloc(pointer, size);
     if (!p && size != 0) {
-        allocationFailed.store(true, std::memory_order_relaxed);
+        noteFailure();
     }
     return p;
 }
@@ -60,6 +80,9 @@ namespace {
 void onFault(int signal) {
     if (allocationFailed.load(std::memory_order_relaxed)) {
         _exit(PictureWorkerProtocol::outOfMemoryExitStatus);
+    }
+    if (PictureWorkerFilter::refusedCall()) {
+        _exit(PictureWorkerProtocol::refusedCallExitStatus);
     }
     raise(signal);
 }

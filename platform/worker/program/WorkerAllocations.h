@@ -8,7 +8,9 @@ namespace platform {
 // way the picture is too large for the memory pictures may take, so a
 // request during which an allocation failed is answered as too large, and
 // a worker that aborts or crashes after one ends with
-// PictureWorkerProtocol::outOfMemoryExitStatus rather than its signal.
+// PictureWorkerProtocol::outOfMemoryExitStatus rather than its signal (and
+// one that does after its filter refused a call, with refusedCallExitStatus).
+// The first failure of a request is said on the worker's messages.
 // Sanitized builds leave allocation to the sanitizers and watch nothing.
 class WorkerAllocations {
 public:
