@@ -21,6 +21,12 @@
 // - HEIC: the primary image of the HEIC file LUNVIK_BENCHMARK_HEIC names
 //   (skipped without one), decoded through a worker and (`in_process_ms`)
 //   in process.
+// - HEIC/user_among_background: the same picture decoded for 3 other
+//   programs, 4 at once each, in the background, and half a second later
+//   for the user, on a pool of the program's settings: the user's decode
+//   alone (`alone_ms`) and among them (`user_ms`), and the longest another
+//   program's took to be answered or refused (`others_max_ms`, with
+//   `others_refused`).
 
 #include "VectorLogo.h"
 
@@ -31,6 +37,7 @@
 #include "platform/graphics/PdfPage.h"
 #include "platform/pictures/PdfPageRenderer.h"
 #include "platform/pictures/PictureCodecs.h"
+#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerPool.h"
 
@@ -39,8 +46,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -223,6 +233,48 @@ void heic(benchmark::State& state) {
     state.counters["file_MB"] = double(data.size()) / 1e6;
 }
 
+void heicUserAmongBackground(benchmark::State& state) {
+    QFile file(qEnvironmentVariable("LUNVIK_BENCHMARK_HEIC"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("LUNVIK_BENCHMARK_HEIC names no readable HEIC file");
+        return;
+    }
+    const QByteArray data = file.readAll();
+    const auto pool =
+        platform::PictureWorkerPool::make(platform::PictureWorkerPool::Settings::fromEnvironment());
+    const auto decode = [&] { return platform::HeifDecoder::decodePrimaryImage(*pool, data); };
+    // Warm: the workers are started and the file decoded once.
+    const double alone = secondsOf([&] { benchmark::DoNotOptimize(decode()); });
+    double user = 0;
+    double othersLongest = 0;
+    int refused = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::future<std::pair<bool, double>>> others;
+        for (int i = 0; i < 12; ++i) {
+            others.push_back(std::async(std::launch::async, [&] {
+                const platform::PictureRequestPriority::Scope background(
+                    platform::PictureRequestPriority::Level::background);
+                const bool decoded = decode().has_value();
+                return std::make_pair(
+                    decoded, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                                 .count());
+            }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        user = secondsOf([&] { benchmark::DoNotOptimize(decode()); });
+        for (auto& other : others) {
+            const auto [decoded, seconds] = other.get();
+            othersLongest = std::max(othersLongest, seconds);
+            refused += decoded ? 0 : 1;
+        }
+    }
+    state.counters["alone_ms"] = alone * 1e3;
+    state.counters["user_ms"] = user * 1e3;
+    state.counters["others_max_ms"] = othersLongest * 1e3;
+    state.counters["others_refused"] = refused;
+}
+
 } // namespace
 
 BENCHMARK(startCold)->Name("Start/cold")->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -234,6 +286,11 @@ BENCHMARK(tile)->Name("Tile")->Unit(benchmark::kMillisecond);
 BENCHMARK(tilesParallel)->Name("Tiles/parallel")->Unit(benchmark::kMillisecond);
 BENCHMARK(a4Page)->Name("A4_page_600dpi")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(heic)->Name("HEIC")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(heicUserAmongBackground)
+    ->Name("HEIC/user_among_background")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);

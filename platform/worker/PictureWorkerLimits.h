@@ -83,7 +83,7 @@ public:
     static std::uint64_t userReserve(std::uint64_t budget);
     // The longest a request waits for a worker and for its memory; it is
     // then refused (PictureWorkerError::Cause::busy).
-    static constexpr std::chrono::seconds waitDeadline{60};
+    static constexpr std::chrono::seconds waitDeadline{30};
     // The side in pixels of the small drawing of a page made when it is
     // opened.
     static constexpr double trialSide = 256;
