@@ -24,8 +24,10 @@
 // - HEIC/user_among_background: the same picture decoded for 3 other
 //   programs, 4 at once each, in the background, and half a second later
 //   for the user, on a pool of the program's settings: the user's decode
-//   alone (`alone_ms`) and among them (`user_ms`), and the longest another
-//   program's took to be answered or refused (`others_max_ms`, with
+//   alone (`alone_ms`) and among them (`user_ms`), how long the user's
+//   request waited among them for a worker and its memory (`user_wait_ms`,
+//   a request of the decode's memory, given back at once), and the longest
+//   another program's took to be answered or refused (`others_max_ms`, with
 //   `others_refused`).
 
 #include "VectorLogo.h"
@@ -39,6 +41,7 @@
 #include "platform/pictures/PictureCodecs.h"
 #include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorkerClient.h"
+#include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/PictureWorkerPool.h"
 
 #include <QFile>
@@ -246,6 +249,11 @@ void heicUserAmongBackground(benchmark::State& state) {
     // Warm: the workers are started and the file decoded once.
     const double alone = secondsOf([&] { benchmark::DoNotOptimize(decode()); });
     double user = 0;
+    double userWait = 0;
+    const auto size = platform::PictureCodecs::load()->heifSize(data);
+    const std::uint64_t memory = platform::PictureWorkerLimits::addressSpaceGrowthForDecode(
+        std::uint64_t(data.size()), size ? std::uint64_t(size->width) : 0,
+        size ? std::uint64_t(size->height) : 0, size && size->alpha);
     double othersLongest = 0;
     int refused = 0;
     for (auto _ : state) {
@@ -262,6 +270,7 @@ void heicUserAmongBackground(benchmark::State& state) {
             }));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        userWait = secondsOf([&] { benchmark::DoNotOptimize(bool(pool->acquire(0, memory))); });
         user = secondsOf([&] { benchmark::DoNotOptimize(decode()); });
         for (auto& other : others) {
             const auto [decoded, seconds] = other.get();
@@ -271,6 +280,7 @@ void heicUserAmongBackground(benchmark::State& state) {
     }
     state.counters["alone_ms"] = alone * 1e3;
     state.counters["user_ms"] = user * 1e3;
+    state.counters["user_wait_ms"] = userWait * 1e3;
     state.counters["others_max_ms"] = othersLongest * 1e3;
     state.counters["others_refused"] = refused;
 }

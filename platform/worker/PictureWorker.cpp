@@ -85,6 +85,12 @@ QList<QByteArray> workerEnvironment() {
     return variables;
 }
 
+// How much less than its grant a request may be held to by a limit that
+// cannot be raised: an eighth of it, at most 64 MiB.
+[[maybe_unused]] std::uint64_t shortfall(std::uint64_t growth) {
+    return std::min<std::uint64_t>(growth / 8, std::uint64_t(64) << 20);
+}
+
 // Bytes of address space the process holds (what its limit counts), from
 // /proc; 0 when it is gone.
 [[maybe_unused]] std::uint64_t addressSpaceOf(pid_t pid) {
@@ -260,12 +266,20 @@ PictureWorker::Hold PictureWorker::holdTo(std::uint64_t growth) {
         return Hold::failed;
     }
     rlimit current{};
-    const rlimit wanted{rlim_t(inUse + growth), rlim_t(inUse + growth)};
+    // A worker whose heap grew a little since its last request keeps its
+    // limit, a little short of this grant, rather than making way for a
+    // fresh one where the limit cannot be raised; never more than granted.
+    std::uint64_t limit = inUse + growth;
+    if (m_addressSpaceLimit > 0 && limit > m_addressSpaceLimit &&
+        limit - m_addressSpaceLimit <= shortfall(growth)) {
+        limit = m_addressSpaceLimit;
+    }
+    const rlimit wanted{rlim_t(limit), rlim_t(limit)};
     if (prlimit(m_drawing, RLIMIT_AS, nullptr, &current) != 0) {
         return Hold::failed;
     }
     if (prlimit(m_drawing, RLIMIT_AS, &wanted, nullptr) == 0) {
-        m_addressSpaceLimit = inUse + growth;
+        m_addressSpaceLimit = limit;
         return Hold::held;
     }
     return errno == EPERM && wanted.rlim_max > current.rlim_max ? Hold::cannotRaise : Hold::failed;
@@ -278,7 +292,7 @@ bool PictureWorker::hasRoomFor(std::uint64_t growth) const {
     return true;
 #else
     return m_addressSpaceLimit == 0 || m_drawing <= 0 ||
-           addressSpaceOf(m_drawing) + growth <= m_addressSpaceLimit;
+           addressSpaceOf(m_drawing) + growth <= m_addressSpaceLimit + shortfall(growth);
 #endif
 }
 

@@ -70,7 +70,9 @@ public:
     // and said so; false when it ended or did not (it is ended).
     bool awaitReady(std::chrono::milliseconds patience);
     // Sets the worker's address space to what it holds now and `growth`
-    // more, as its hard limit, for the request about to be made.
+    // more, as its hard limit, for the request about to be made; where that
+    // is a little more than its limit already (its heap grew), the limit
+    // stays, short of the grant by at most an eighth of it.
     enum class Hold {
         held,
         // More than its limit now, which only privileged programs raise:
