@@ -177,8 +177,10 @@ TEST(PictureWorkerMemory, callersOfAHugeJbig2PageAtOnceStayWithinTheBudget) {
     ASSERT_LT(pdf.size(), 2048);
     PictureWorkerPool::Settings settings;
     settings.maximumWorkers = 8;
-    // Room for two opens at once, where eight would take three times it.
+    // Room for two opens at once, where eight would take three times it;
+    // the last ones wait their turn however long the first take.
     settings.memoryBudget = 2560 * mebibyte;
+    settings.waitDeadline = std::chrono::minutes(10);
     const auto pool = PictureWorkerPool::make(settings);
 
     // What an idle worker holds, its libraries loaded and a page drawn

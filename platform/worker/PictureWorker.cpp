@@ -213,12 +213,13 @@ std::unique_ptr<PictureWorker> PictureWorker::start(const Options& options) {
         new PictureWorker(pid, std::move(pair->first), messages[0], options));
 }
 
-bool PictureWorker::awaitReady(std::chrono::milliseconds patience) {
+std::optional<PictureWorkerError::Cause>
+PictureWorker::awaitReady(std::chrono::milliseconds patience) {
     if (m_drawing > 0) {
-        return true;
+        return std::nullopt;
     }
     if (m_pid <= 0) {
-        return false;
+        return PictureWorkerError::Cause::crashed;
     }
     Protocol::Hello hello{};
     std::size_t received = 0;
@@ -232,13 +233,17 @@ bool PictureWorker::awaitReady(std::chrono::milliseconds patience) {
     if (result != WorkerChannel::Result::received || received != sizeof(hello) ||
         hello.header.kind != Protocol::Kind::hello || sender <= 0 || !unexpected.empty()) {
         if (result == WorkerChannel::Result::timedOut) {
-            Log::line(QStringLiteral("the picture worker %1 was not ready within %2 ms; it is "
-                                     "killed")
+            const bool stopped = isStopped(m_pid);
+            Log::line(QStringLiteral("the picture worker %1 %2 ready within %3 ms; it is killed")
                           .arg(m_pid)
+                          .arg(stopped ? QStringLiteral("was stopped from outside and not")
+                                       : QStringLiteral("was not"))
                           .arg(patience.count()));
+            end(true);
+            return stopped ? PictureWorkerError::Cause::stopped
+                           : PictureWorkerError::Cause::missedDeadline;
         }
-        end(result != WorkerChannel::Result::closed);
-        return false;
+        return end(result != WorkerChannel::Result::closed);
     }
     m_drawing = sender;
     m_drawingHandle = int(syscall(SYS_pidfd_open, sender, 0));
@@ -248,7 +253,7 @@ bool PictureWorker::awaitReady(std::chrono::milliseconds patience) {
                                  qsizetype(strnlen(hello.account, sizeof(hello.account))));
         m_options.confinementTold(QString::fromUtf8(account));
     }
-    return true;
+    return std::nullopt;
 }
 
 PictureWorker::Hold PictureWorker::holdTo(std::uint64_t growth) {
@@ -374,8 +379,11 @@ void PictureWorker::readMessages() {
 std::optional<PictureWorkerError::Cause>
 PictureWorker::exchange(Protocol::Header& request, std::size_t size, std::span<const int> fds,
                         Protocol::Answer& answer, std::chrono::milliseconds deadline) {
-    if (m_pid <= 0 || !awaitReady(deadline)) {
+    if (m_pid <= 0) {
         return PictureWorkerError::Cause::crashed;
+    }
+    if (const auto failure = awaitReady(deadline)) {
+        return failure;
     }
     m_lastUsed = std::chrono::steady_clock::now();
     // What it said of earlier requests is read before this one's begins.

@@ -67,8 +67,8 @@ public:
     Killer killer() const;
 
     // Waits, for at most `patience`, until the worker has confined itself
-    // and said so; false when it ended or did not (it is ended).
-    bool awaitReady(std::chrono::milliseconds patience);
+    // and said so; why not where it ended or did not (it is ended then).
+    std::optional<PictureWorkerError::Cause> awaitReady(std::chrono::milliseconds patience);
     // Sets the worker's address space to what it holds now and `growth`
     // more, as its hard limit, for the request about to be made; where that
     // is a little more than its limit already (its heap grew), the limit

@@ -161,7 +161,8 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std:
             m_granted += memory;
             lock.unlock();
             gone.clear();
-            worker = prepare(std::move(worker), growth);
+            PictureWorkerError::Cause why = PictureWorkerError::Cause::unavailable;
+            worker = prepare(std::move(worker), growth, why);
             lock.lock();
             const auto busy = std::find_if(m_busy.begin(), m_busy.end(), [&](const Busy& entry) {
                 return entry.ticket == waiter.ticket;
@@ -170,7 +171,7 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std:
                 m_busy.erase(busy);
                 m_granted -= memory;
                 m_freed.notify_all();
-                return Lease(PictureWorkerError::Cause::unavailable);
+                return Lease(why);
             }
             busy->pid = worker->pid();
             busy->kill = worker->killer();
@@ -244,24 +245,36 @@ std::unique_ptr<PictureWorker> PictureWorkerPool::takeWorker(std::uint64_t docum
 }
 
 std::unique_ptr<PictureWorker> PictureWorkerPool::prepare(std::unique_ptr<PictureWorker> worker,
-                                                          std::uint64_t growth) {
-    // A worker that does not come up, or that holds too much for the
-    // request's memory to be added within a limit only privilege raises,
-    // makes way for a fresh one, whose limit is the highest.
+                                                          std::uint64_t growth,
+                                                          PictureWorkerError::Cause& why) {
+    // A worker that holds too much for the request's memory to be added
+    // within a limit only privilege raises makes way for a fresh one,
+    // whose limit is the highest. One that does not come up fails the
+    // request, as one that fails it does.
     for (int tries = 0; tries < 2; ++tries) {
         if (!worker) {
             worker = startWorker();
         }
         if (!worker) {
+            why = PictureWorkerError::Cause::unavailable;
             return nullptr;
         }
-        if (worker->awaitReady(
-                PictureWorkerLimits::deadline(PictureWorkerLimits::Request::probe)) &&
-            worker->holdTo(growth) == PictureWorker::Hold::held) {
-            return worker;
+        if (const auto failure = worker->awaitReady(deadline(PictureWorkerLimits::Request::open))) {
+            why = *failure;
+            return nullptr;
         }
-        worker.reset();
+        switch (worker->holdTo(growth)) {
+        case PictureWorker::Hold::held:
+            return worker;
+        case PictureWorker::Hold::cannotRaise:
+            worker.reset();
+            break;
+        case PictureWorker::Hold::failed:
+            why = PictureWorkerError::Cause::crashed;
+            return nullptr;
+        }
     }
+    why = PictureWorkerError::Cause::unavailable;
     return nullptr;
 }
 
@@ -277,9 +290,25 @@ bool PictureWorkerPool::mayServe(bool background) const {
 }
 
 void PictureWorkerPool::prestart() {
+    std::unique_ptr<PictureWorker> retired;
     std::lock_guard lock(m_lock);
-    const std::size_t running = m_idle.size() + m_busy.size() + m_starting;
+    std::size_t running = m_idle.size() + m_busy.size() + m_starting;
     const std::size_t wanted = m_settings.maximumWorkers;
+    // One worker at least is kept that can open a page: where every idle
+    // one was held to less, the one used least recently makes way for a
+    // fresh one (it is ended outside the lock).
+    const std::uint64_t page = PictureWorkerLimits::addressSpaceGrowthForOpen(0);
+    if (running >= wanted && !m_idle.empty() && !m_prestarting && !m_stopped &&
+        std::none_of(m_idle.begin(), m_idle.end(),
+                     [&](const auto& worker) { return worker->hasRoomFor(page); })) {
+        const auto oldest =
+            std::min_element(m_idle.begin(), m_idle.end(), [](const auto& a, const auto& b) {
+                return a->lastUsed() < b->lastUsed();
+            });
+        retired = std::move(*oldest);
+        m_idle.erase(oldest);
+        --running;
+    }
     if (m_prestarting || m_stopped || running >= wanted) {
         return;
     }

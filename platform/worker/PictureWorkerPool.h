@@ -165,9 +165,9 @@ private:
     // memory and a worker for it.
     bool mayGrant(const Waiter& waiter) const;
     // Makes a worker it was given ready and holds it to the request's
-    // memory; nothing when it cannot be.
+    // memory; nothing, and why, when it cannot be.
     std::unique_ptr<PictureWorker> prepare(std::unique_ptr<PictureWorker> worker,
-                                           std::uint64_t growth);
+                                           std::uint64_t growth, PictureWorkerError::Cause& why);
     void giveBack(std::unique_ptr<PictureWorker> worker, std::uint64_t memory);
     // Sends a worker the documents it is to forget.
     void sendForgotten(PictureWorker& worker);

@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -88,6 +89,13 @@ private:
 class WorkerStall {
 public:
     explicit WorkerStall(platform::PictureWorkerPool& pool) {
+        // This process's other children (the bus) go on.
+        for (const pid_t pid : ChildProcesses::tree(getpid())) {
+            m_ours.insert(pid);
+        }
+        for (const pid_t worker : ChildProcesses::pictureWorkers(getpid())) {
+            m_ours.erase(worker);
+        }
         // As many workers as may be, so that no request starts one of its
         // own, all stopped before anything asks them.
         pool.prestart();
@@ -115,8 +123,24 @@ public:
 
 private:
     // A worker is the process the program started and those it started
-    // in its namespaces: all of them stop.
+    // in its namespaces: all of them stop. A worker the pool starts in
+    // place of one that cannot take a request is stopped as it starts:
+    // this process's children are read first, from its threads' own lists,
+    // which is quick, before the whole of /proc is.
     void stopNew() {
+        QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks.filePath(task + QStringLiteral("/children")));
+            if (children.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+                    const pid_t pid = pid_t(child.toInt());
+                    std::lock_guard lock(m_lock);
+                    if (pid > 0 && m_ours.count(pid) == 0 && m_stopped.insert(pid).second) {
+                        kill(pid, SIGSTOP);
+                    }
+                }
+            }
+        }
         for (const pid_t worker : ChildProcesses::pictureWorkers(getpid())) {
             for (const pid_t member : ChildProcesses::tree(worker)) {
                 std::lock_guard lock(m_lock);
@@ -130,6 +154,7 @@ private:
     std::atomic<bool> m_released = false;
     std::mutex m_lock;
     std::set<pid_t> m_stopped;
+    std::set<pid_t> m_ours;
     std::thread m_thread;
 };
 
