@@ -77,4 +77,18 @@ std::optional<char> ProcessStamp::stateOf(qint64 processId) {
     return state.size() == 1 ? std::optional<char>(state[0]) : std::nullopt;
 }
 
+std::optional<quint64> ProcessStamp::processorSecondsOf(qint64 processId) {
+    // User and system time, in clock ticks, are the 14th and 15th fields.
+    const QList<QByteArray> fields = statFields(processId);
+    bool userRead = false;
+    bool systemRead = false;
+    const quint64 ticks =
+        fields.value(11).toULongLong(&userRead) + fields.value(12).toULongLong(&systemRead);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!userRead || !systemRead || perSecond <= 0) {
+        return std::nullopt;
+    }
+    return ticks / quint64(perSecond);
+}
+
 } // namespace platform

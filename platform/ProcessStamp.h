@@ -30,6 +30,9 @@ public:
     // when stopped, 't' when stopped by a debugger...); nothing when it
     // does not run.
     static std::optional<char> stateOf(qint64 processId);
+    // The processor time, user and system, a running process has taken, in
+    // whole seconds; nothing when it does not run.
+    static std::optional<quint64> processorSecondsOf(qint64 processId);
 
 private:
     ProcessStamp(qint64 processId, quint64 startTicks);

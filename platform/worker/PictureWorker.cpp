@@ -305,26 +305,17 @@ void PictureWorker::limitProcessorTime(Protocol::Kind kind, std::chrono::millise
     if (m_drawing <= 0) {
         return;
     }
-    // Fields 14 and 15 of the line, after the command's name in
-    // parentheses: user and system time in ticks.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_drawing));
-    if (!stat.open(QIODevice::ReadOnly)) {
+    const auto taken = ProcessStamp::processorSecondsOf(m_drawing);
+    if (!taken) {
         return;
     }
-    const QByteArray line = stat.read(4096);
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) {
-        return;
-    }
-    const auto taken =
-        rlim_t((fields[11].toULongLong() + fields[12].toULongLong()) / sysconf(_SC_CLK_TCK));
     // libheif decodes on every processor; the PDF library on one.
     const bool decoding = kind == Protocol::Kind::heifDecode || kind == Protocol::Kind::heifPixels;
     const rlim_t threads = decoding ? std::max(1u, std::thread::hardware_concurrency()) : 1;
     const auto seconds = rlim_t(std::chrono::ceil<std::chrono::seconds>(deadline).count());
     rlimit limit{};
     if (prlimit(m_drawing, RLIMIT_CPU, nullptr, &limit) == 0) {
-        limit.rlim_cur = std::min(limit.rlim_max, taken + 2 + seconds * threads);
+        limit.rlim_cur = std::min(limit.rlim_max, rlim_t(*taken) + 2 + seconds * threads);
         prlimit(m_drawing, RLIMIT_CPU, &limit, nullptr);
     }
 }
