@@ -7,6 +7,7 @@
 #include "core/document/job/Framework.h"
 #include "core/document/job/KestromText.h"
 #include "core/document/package/DocumentFileError.h"
+#include "core/scripting/BusReceiveLimits.h"
 #include "core/scripting/DocumentScripting.h"
 #include "core/window/DocumentWindow.h"
 #include "core/window/ErrorSheet.h"
@@ -124,13 +125,15 @@ struct ScriptingService::Call {
     QString program() const {
         return message.service().isEmpty() ? QStringLiteral("peer") : message.service();
     }
-    // A picture load of the program, counted until it ends; nothing, and
-    // the call refused, when the program has as many under way as it may.
+    // A picture load of the program, counted with the bytes of its call
+    // until it ends; nothing, and the call refused, when the program has as
+    // many under way as it may or the bytes would pass their bound.
     std::shared_ptr<ScriptedLoadBound::Load> takeLoad(ScriptedLoadBound& loads) const {
-        auto load = loads.take(program());
+        const qint64 bytes = ScriptedLoadBound::bytesOf(message.arguments());
+        ScriptedLoadBound::Refusal refusal{};
+        auto load = loads.take(program(), bytes, &refusal);
         if (!load) {
-            failScript(0, KestromText::text("Scripting_TooManyLoads")
-                              .arg(ScriptedLoadBound::loadsPerProgram));
+            failScript(0, loads.refusalText(refusal, bytes));
         }
         return load;
     }
@@ -217,6 +220,7 @@ bool ScriptingService::registerOn(QDBusConnection connection) {
         platform::Log::line(QStringLiteral("scripting is off: no session bus"));
         return false;
     }
+    BusReceiveLimits::lift(connection);
     if (!connection.registerVirtualObject(applicationPath, this, QDBusConnection::SubPath)) {
         platform::Log::line(QStringLiteral("scripting is off: ") + applicationPath +
                             QStringLiteral(" is taken"));

@@ -41,9 +41,11 @@ class DocumentScripting;
 // opened, and shown to the user in one alert (ScriptedOpenAlert); the files
 // of one call
 // open one per turn of the event loop, so that the bus is answered between
-// them. Each program has a bounded number of picture loads under way
-// (ScriptedLoadBound); one beyond it is refused at once with a script
-// error. Other programs' pictures load in lanes of their own, apart from
+// them. Each program has a bounded number of picture loads under way, and
+// the bytes their calls bring are bounded across programs
+// (ScriptedLoadBound); a load beyond either is refused at once with a
+// script error. The bus connection itself never stops reading
+// (BusReceiveLimits). Other programs' pictures load in lanes of their own, apart from
 // the user's (PictureLoadLanes). Main thread only.
 class ScriptingService : public QDBusVirtualObject {
     Q_OBJECT

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -236,4 +237,48 @@ TEST_F(FairLoadsTest, StallingPackagesOfOtherProgramsHoldUpNeitherTheUsersPackag
     EXPECT_LT(written.elapsed(), atOnce);
 
     EXPECT_FALSE(opening.isFinished());
+}
+
+// Five programs hand over stalling pages of 15 MB each, four each, as many
+// as each may: together they would bring more bytes than the program holds
+// for other programs' calls. What fits is under way, the rest is refused at
+// once and says why, and the program answers on the bus meanwhile.
+TEST_F(FairLoadsTest, PicturesBringingMoreBytesThanOtherProgramsMayHoldAreRefusedAtOnce) {
+    std::vector<std::unique_ptr<OtherProgram>> programs;
+    std::vector<QDBusPendingCall> calls;
+    const QByteArray padding(15'000'000, ' ');
+    for (int p = 0; p < 5; ++p) {
+        programs.push_back(std::make_unique<OtherProgram>(QStringLiteral("heavy%1").arg(p)));
+        for (int i = 0; i < ScriptedLoadBound::loadsPerProgram; ++i) {
+            calls.push_back(programs.back()->loadImage(stallingPdf(p * 10 + i) + padding,
+                                                       QStringLiteral("application/pdf")));
+        }
+    }
+    const qint64 each = stallingPdf(0).size() + padding.size();
+    const int fitting = int(ScriptedLoadBound::bytesInAll / each);
+    ASSERT_LT(fitting, int(calls.size()));
+    const auto refusedNow = [&] {
+        return int(std::count_if(calls.begin(), calls.end(),
+                                 [](const QDBusPendingCall& call) { return call.isFinished(); }));
+    };
+    ASSERT_TRUE(waitUntil([&] { return refusedNow() == int(calls.size()) - fitting; }, 60000))
+        << refusedNow();
+    for (QDBusPendingCall& call : calls) {
+        if (!call.isFinished()) {
+            continue;
+        }
+        const QDBusMessage refused = call.reply();
+        EXPECT_EQ(refused.errorName(), ScriptingService::scriptErrorName);
+        EXPECT_TRUE(refused.errorMessage().startsWith(
+            QStringLiteral("The picture was not loaded: the pictures other programs are handing "
+                           "over bring")))
+            << refused.errorMessage().toStdString();
+    }
+    // Those that fit are under way, each in a document of its own.
+    EXPECT_TRUE(waitUntil([&] { return documentCount() == fitting; }, 10000)) << documentCount();
+    const GdbusResult listed =
+        getProperty(ScriptingService::applicationPath, ScriptingService::applicationInterface,
+                    QStringLiteral("documents"));
+    EXPECT_TRUE(listed.succeeded()) << listed.error.toStdString();
+    EXPECT_EQ(refusedNow(), int(calls.size()) - fitting);
 }
