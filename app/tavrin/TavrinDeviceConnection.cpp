@@ -20,6 +20,7 @@
 #include "platform/compute/Device.h"
 #include "platform/compute/TextureMemory.h"
 #include "transport/dari/UsbDeviceCommunicator.h"
+#include "transport/model/PipeError.h"
 
 #include <QSet>
 
@@ -166,6 +167,12 @@ void TavrinDeviceConnection::print(const ambrel::PrintTask& task,
         if (mayAwaitRestOfJob(context->deviceLocation())) {
             throw TavrinUnfinishedJobError(error);
         }
+        // Right after a job of ours the device may still be imaging its
+        // last columns: its state comes once it is done.
+        if (fennick::pipeErrorCode(error) == fennick::PipeErrorCode::timeout &&
+            mayStillImageLastJob(context->deviceLocation())) {
+            state = awaitStateAfterLastJob(*context, progress);
+        }
     }
     if (state) {
         const auto errors = deviceErrors(*state);
@@ -215,6 +222,7 @@ void TavrinDeviceConnection::print(const ambrel::PrintTask& task,
             sendBitmapColumns(bitmapInfo.bitmap, progress, counted);
         }
         sendBlankColumns(columnCount - (bitmapInfo.location_px + bitmapColumns), dotCount, counted);
+        noteJobSent(device);
     } catch (const platform::Error& error) {
         noteJobStopped(device, true);
         const qint64 perColumn = std::max<qint64>(1, TavrinCommand::bytesPerColumn(dotCount));
@@ -315,6 +323,27 @@ TavrinDeviceConnection::pendingConversionPacker(const TavrinBitmapInfo_px& info)
         info.pendingConversion->configuration, int(headDotCount), options);
 }
 
+std::optional<TavrinDeviceState> TavrinDeviceConnection::awaitStateAfterLastJob(
+    fennick::DeviceCommunicationContext& context,
+    const std::shared_ptr<platform::Progress>& progress) {
+    // The query is not sent again: its one reply is read as it comes.
+    const auto limit = std::chrono::steady_clock::now() + lastJobImagingLimit;
+    while (std::chrono::steady_clock::now() < limit) {
+        throwIfCancelled(progress);
+        try {
+            TavrinDeviceState state =
+                TavrinDeviceState::decode(context.read(TavrinDeviceState::replyLength));
+            noteJobStopped(context.deviceLocation(), false);
+            return state;
+        } catch (const platform::Error& error) {
+            if (fennick::pipeErrorCode(error) != fennick::PipeErrorCode::timeout) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 TavrinDeviceState TavrinDeviceConnection::readState(fennick::DeviceCommunicationContext& context) {
     context.send(TavrinCommand::stateQuery());
     TavrinDeviceState state =
@@ -338,15 +367,33 @@ QSet<QString>& devicesWithStoppedJobs() {
     return devices;
 }
 
+// Those the last job of this process went out to whole.
+QSet<QString>& devicesWithSentJobs() {
+    static QSet<QString> devices;
+    return devices;
+}
+
 } // namespace
 
 void TavrinDeviceConnection::noteJobStopped(const QString& device, bool stopped) {
     const std::lock_guard lock(stoppedJobsMutex());
+    devicesWithSentJobs().remove(device);
     if (stopped) {
         devicesWithStoppedJobs().insert(device);
     } else {
         devicesWithStoppedJobs().remove(device);
     }
+}
+
+void TavrinDeviceConnection::noteJobSent(const QString& device) {
+    const std::lock_guard lock(stoppedJobsMutex());
+    devicesWithStoppedJobs().remove(device);
+    devicesWithSentJobs().insert(device);
+}
+
+bool TavrinDeviceConnection::mayStillImageLastJob(const QString& device) {
+    const std::lock_guard lock(stoppedJobsMutex());
+    return devicesWithSentJobs().contains(device);
 }
 
 bool TavrinDeviceConnection::mayAwaitRestOfJob(const QString& device) {

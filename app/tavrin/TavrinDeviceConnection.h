@@ -8,6 +8,7 @@
 #include "model/connections/DeviceConnection.h"
 #include "model/units/Dpi.h"
 
+#include <chrono>
 #include <optional>
 
 namespace ambrel {
@@ -82,6 +83,13 @@ public:
     // device must answer the state query before the next job is sent;
     // switched off and on, it does. A job still going out is no stopped job.
     static bool mayAwaitRestOfJob(const QString& device);
+    // Whether the last job of this process sent to the device went out
+    // whole and the device has answered no query since: it may still be
+    // imaging the columns it took last, and answers once it is done.
+    static bool mayStillImageLastJob(const QString& device);
+    // How long a print waits for the state of a device still imaging the
+    // job of this process that went before it.
+    static constexpr std::chrono::seconds lastJobImagingLimit{60};
 
     // Writes a bitmap to the desktop's debug folder (main thread).
     static void writeDebugPart(const TavrinBitmapInfo_px& info, ambrel::Dpi dpi);
@@ -90,6 +98,14 @@ private:
     // Notes that a job stopped in the middle on the device, or that the
     // device answered a query.
     static void noteJobStopped(const QString& device, bool stopped);
+    // Notes that a job went out to the device whole.
+    static void noteJobSent(const QString& device);
+    // The rest of the state reply of a device still imaging the last job of
+    // this process, waited for until it comes, the limit passes or the
+    // print is cancelled; nothing when it did not come.
+    std::optional<TavrinDeviceState>
+    awaitStateAfterLastJob(fennick::DeviceCommunicationContext& context,
+                           const std::shared_ptr<platform::Progress>& progress);
 };
 
 } // namespace lunvik

@@ -4,6 +4,7 @@
 #include "app/simulator/TavrinSimulatorUsb.h"
 #include "app/tavrin/TavrinCommand.h"
 #include "app/tavrin/TavrinDeviceConnection.h"
+#include "app/tavrin/TavrinDeviceState.h"
 #include "platform/MainThread.h"
 #include "platform/Progress.h"
 #include "platform/tests/support/TestPictureWorkers.h"
@@ -290,5 +291,47 @@ TEST(TavrinPrintEndToEnd, throughTheSimulatorSocketToASlowDevice) {
                   [](int g) { return g >= 128; }, &report),
               0)
         << report.toStdString();
+}
+
+// A job sent right after another of this process to a device still imaging
+// the first one's last columns: its state query is answered only once the
+// device is done, later than a reply is waited for. The print waits for that
+// answer and heeds it: a device that reports an error then is sent nothing.
+TEST(TavrinPrintEndToEnd, aJobAfterAnotherWaitsForTheStateOfADeviceStillImagingAndHeedsIt) {
+    // About 200 kB a job, four seconds' worth; the socket holds much of it.
+    const auto model = smallModel("Tavrin wide test", 1408, 110);
+    const auto options = optionsAtOwnSize(QImage(dataPath("stencil-mark.png")));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stencil.sock"));
+    platform::UsbHost::Scope useSocket(std::make_shared<platform::SocketUsbHost>(path));
+    TavrinSimulatedDevice device;
+    lunvik::TavrinSimulatorServer server(device);
+    server.setBytesPerSecond(50000);
+    ASSERT_TRUE(server.listen(path));
+    server.start();
+    const auto printed = task(model, ImageSource::originalImage(stencilMark(), options));
+    TavrinDeviceConnection(model, ambrel::TransportType::usb)
+        .print(printed, std::make_shared<platform::Progress>());
+    // The print has ended while the device still takes the job's columns.
+    EXPECT_TRUE(device.jobs().isEmpty());
+    auto failing = device.configuration();
+    failing.errorBits = 0x0001;
+    device.setConfiguration(failing);
+
+    try {
+        TavrinDeviceConnection(model, ambrel::TransportType::usb)
+            .print(printed, std::make_shared<platform::Progress>());
+        ADD_FAILURE() << "the second job was sent to a device in error";
+    } catch (const platform::Error& error) {
+        lunvik::TavrinDeviceState reported;
+        reported.errorBits = 0x0001;
+        ASSERT_FALSE(reported.deviceErrors().isEmpty());
+        EXPECT_EQ(error.localizedDescription(),
+                  reported.deviceErrors().first().localizedDescription());
+    }
+    platform::MainThread::drain();
+    server.stop();
+    EXPECT_EQ(device.jobs().size(), 1);
+    EXPECT_EQ(device.commands(), (QStringList{"S", "D", "Y", "0", "S"}));
 }
 } // namespace

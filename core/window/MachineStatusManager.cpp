@@ -1,8 +1,10 @@
 #include "core/window/MachineStatusManager.h"
 
 #include "core/document/runs/DeviceRunQueue.h"
+#include "core/document/runs/DeviceTurns.h"
 #include "model/connections/DeviceConnection.h"
 #include "model/connections/DeviceStatus.h"
+#include "model/errors/ConnectionError.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Progress.h"
@@ -82,12 +84,30 @@ void MachineStatusManager::reload() {
         finish({});
         return;
     }
-    // The worker holds the connection and the progress only; the answer is
-    // queued to the main thread, where the guard tells whether anyone is left.
-    DeviceRunQueue::run([connection, progress, finish] {
+    // A device a run of the program is using is not opened meanwhile: it
+    // would answer that another holds it, or take the query into a job.
+    std::shared_ptr<DeviceTurns::Turn> turn;
+    if (const QString device = connection->deviceIdentity(); !device.isEmpty()) {
+        turn = DeviceTurns::shared().tryTake(device, {});
+        if (!turn) {
+            const ambrel::ConnectionError busy(ambrel::ConnectionError::Case::printerIsBusy);
+            ambrel::DeviceStatus status;
+            status.error = busy.clone();
+            status.elements = {ambrel::DeviceStatusElement::error(busy)};
+            finish(std::move(status));
+            return;
+        }
+    }
+    // The worker holds the connection, the progress and the device's turn
+    // only; the answer is queued to the main thread, where the guard tells
+    // whether anyone is left, and the turn goes with it.
+    DeviceRunQueue::run([connection, progress, finish, turn = std::move(turn)]() mutable {
         ambrel::DeviceStatus status = connection->getStatus(progress);
         platform::MainThread::post(
-            [finish, status = std::move(status)]() mutable { finish(std::move(status)); });
+            [finish, status = std::move(status), turn = std::move(turn)]() mutable {
+                turn.reset();
+                finish(std::move(status));
+            });
     });
 }
 

@@ -28,6 +28,10 @@ bool deviceIsGone(const platform::Error& error) {
 
 } // namespace
 
+QString DeviceConnection::deviceIdentity() const {
+    return m_communicator ? m_communicator->deviceIdentity() : QString();
+}
+
 std::uint8_t DeviceConnection::charCode(const QString& character) {
     if (character == QStringLiteral("\r\n")) {
         return 0x0A;

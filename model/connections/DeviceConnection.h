@@ -64,6 +64,9 @@ public:
     void setDeviceDescriptor(std::shared_ptr<const DeviceDescriptor> descriptor) {
         m_deviceDescriptor = std::move(descriptor);
     }
+    // Which device the connection reaches (its communicator's), so that the
+    // runs of the program to one device take turns; empty when unknown.
+    virtual QString deviceIdentity() const;
 
     // Sends the task to the device. The base sends nothing.
     virtual void print(const PrintTask& task, const std::shared_ptr<platform::Progress>& progress);

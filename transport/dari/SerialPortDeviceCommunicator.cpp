@@ -16,4 +16,8 @@ SerialPortDeviceCommunicator::openContext(platform::Progress* progress) const {
     return std::make_shared<Context>(m_portNamePrefix, m_baudRate, m_parity, progress);
 }
 
+QString SerialPortDeviceCommunicator::deviceIdentity() const {
+    return QStringLiteral("serial:") + m_portNamePrefix;
+}
+
 } // namespace dari

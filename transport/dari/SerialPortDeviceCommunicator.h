@@ -23,6 +23,8 @@ public:
     std::shared_ptr<fennick::DeviceCommunicationContext>
     open(platform::Progress* progress) const override;
     std::shared_ptr<Context> openContext(platform::Progress* progress) const;
+    // The first port of the name is the one opened.
+    QString deviceIdentity() const override;
 
 private:
     QString m_portNamePrefix;

@@ -17,4 +17,10 @@ UsbDeviceCommunicator::openContext(platform::Progress*) const {
     return std::make_shared<Context>(m_vendorIdentifier, m_productIdentifier, m_forcesReadTimeout);
 }
 
+QString UsbDeviceCommunicator::deviceIdentity() const {
+    return QStringLiteral("usb:%1:%2")
+        .arg(m_vendorIdentifier, 4, 16, QLatin1Char('0'))
+        .arg(m_productIdentifier, 4, 16, QLatin1Char('0'));
+}
+
 } // namespace dari

@@ -21,6 +21,8 @@ public:
     std::shared_ptr<fennick::DeviceCommunicationContext>
     open(platform::Progress* progress) const override;
     std::shared_ptr<Context> openContext(platform::Progress* progress) const;
+    // The first device of the vendor and product is the one opened.
+    QString deviceIdentity() const override;
 
 private:
     quint32 m_vendorIdentifier;

@@ -23,4 +23,8 @@ WifiDeviceCommunicator::openContext(platform::Progress* progress) const {
     return std::make_shared<Context>(m_endpoint, progress);
 }
 
+QString WifiDeviceCommunicator::deviceIdentity() const {
+    return QStringLiteral("tcp:%1:%2").arg(m_endpoint.host).arg(m_endpoint.port);
+}
+
 } // namespace dari

@@ -25,6 +25,7 @@ public:
     std::shared_ptr<fennick::DeviceCommunicationContext>
     open(platform::Progress* progress) const override;
     std::shared_ptr<Context> openContext(platform::Progress* progress) const;
+    QString deviceIdentity() const override;
 
 private:
     NetworkEndpoint m_endpoint;

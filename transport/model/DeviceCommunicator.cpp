@@ -4,4 +4,8 @@ namespace fennick {
 
 DeviceCommunicator::~DeviceCommunicator() = default;
 
+QString DeviceCommunicator::deviceIdentity() const {
+    return {};
+}
+
 } // namespace fennick

@@ -2,6 +2,8 @@
 
 #include "transport/model/DeviceCommunicationContext.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace platform {
@@ -21,6 +23,10 @@ public:
     // be. The progress is the run's (cancellation, descriptions); may be null.
     virtual std::shared_ptr<DeviceCommunicationContext>
     open(platform::Progress* progress) const = 0;
+
+    // Which device open() reaches, the same for every communicator that
+    // reaches it, so that its users can take turns; empty when unknown.
+    virtual QString deviceIdentity() const;
 };
 
 } // namespace fennick

@@ -13,6 +13,7 @@
 #include "core/window/CompletionAlert.h"
 #include "core/window/DocumentWindow.h"
 #include "core/window/MoviePlayer.h"
+#include "core/window/ProgressViewController.h"
 #include "core/window/WindowRunPresenter.h"
 #include "model/errors/ConnectionError.h"
 #include "model/pictures/FullDecode.h"
@@ -474,70 +475,143 @@ TEST_F(ApplicationPrintTest, AnAlertWhoseMoviePlayerCannotLoadKeepsItsTextsAlone
     EXPECT_TRUE(waitUntil([&] { return alert.isNull(); }, 10000));
 }
 
-// Eight documents printed at once to the simulator program: the device
-// serves one job at a time, and a print that finds it busy may fail, but
-// none is told that the device waits for the rest of an interrupted job
-// when no job was interrupted.
-// A device that images the screen as the columns come in: a job of the
-// largest screen keeps it a second and a half, longer than another print
-// waits for its answer.
+namespace {
+
+// A device that images the screen as the columns come in, at 100 kB a
+// second: a job of the model's smaller screen keeps it several seconds.
 class ApplicationPrintImagingDeviceTest : public ApplicationPrintTest {
 protected:
     QStringList simulatorOptions() const override {
-        return {QStringLiteral("--bytes-per-second"), QStringLiteral("3000000")};
+        return {QStringLiteral("--bytes-per-second"), QStringLiteral("100000"),
+                QStringLiteral("--model"), modelName};
     }
+
+    // Prints `count` documents at once, each of its own picture, to the
+    // device, as many windows would; the print of `cancelled` (if any) is
+    // cancelled from its sheet while it waits for the device. Every print
+    // ends done, that one cancelled; the device finished each other job
+    // whole, one after another, and nothing of the cancelled one.
+    void printAtOnce(int count, int cancelled = -1) {
+        kestrom::AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        const auto model = tavrin_test::pluginModel(modelName);
+        ASSERT_TRUE(model);
+        QList<kestrom::DocumentWindow*> windows;
+        QList<QImage> expected;
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            PrintJobDocument* document = newMarkDocument(delegate, 30 + 4 * i);
+            ASSERT_TRUE(document);
+            document->job().setDeviceDescriptor(model);
+            // The smaller screen, whose jobs are shorter.
+            document->job().setCanvas(model->canvases().last());
+            expected << expectedPicture(document->makePrintTask());
+            names << document->displayName();
+            windows << kestrom::DocumentWindow::windowFor(document);
+            ASSERT_TRUE(windows.last());
+            windows.last()->show();
+        }
+        for (kestrom::DocumentWindow* window : windows) {
+            qobject_cast<PrintJobDocument*>(window->document())
+                ->printDocument(window->runPresenter());
+        }
+
+        // The others wait in turn, each sheet naming a job of another window.
+        const auto description = [](kestrom::DocumentWindow* window) {
+            const auto* sheet = window->runPresenter()->progressSheet();
+            return sheet ? sheet->descriptionText() : QString();
+        };
+        const QRegularExpression waiting(
+            QStringLiteral("^Waiting for “(.+)” to finish on this device…$"));
+        QStringList waitedFor;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (kestrom::DocumentWindow* window : windows) {
+                    const auto match = waiting.match(description(window));
+                    if (match.hasMatch() &&
+                        window->document()->displayName() != match.captured(1)) {
+                        waitedFor << match.captured(1);
+                    }
+                }
+                return waitedFor.size() >= count - 1;
+            },
+            30000));
+        for (const QString& name : waitedFor) {
+            EXPECT_TRUE(names.contains(name)) << name.toStdString();
+        }
+        QPointer<kestrom::ProgressViewController> cancelledSheet;
+        if (cancelled >= 0) {
+            cancelledSheet = windows[cancelled]->runPresenter()->progressSheet();
+            ASSERT_TRUE(cancelledSheet);
+            ASSERT_TRUE(waiting.match(cancelledSheet->descriptionText()).hasMatch());
+            ASSERT_TRUE(cancelledSheet->cancelButton()->isEnabled());
+            QTest::mouseClick(cancelledSheet->cancelButton(), Qt::LeftButton);
+        }
+
+        const auto ended = [&](kestrom::DocumentWindow* window) {
+            return window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet")) ||
+                   window->findChild<kestrom::CompletionAlert*>() ||
+                   (window == windows.value(cancelled) && !cancelledSheet);
+        };
+        ASSERT_TRUE(waitUntil([&] { return std::all_of(windows.begin(), windows.end(), ended); },
+                              60000 * count));
+        QList<QImage> done;
+        for (int i = 0; i < count; ++i) {
+            if (auto* error = windows[i]->findChild<QMessageBox*>(QStringLiteral("ErrorSheet"))) {
+                ADD_FAILURE() << error->text().toStdString();
+            }
+            const bool completed = windows[i]->findChild<kestrom::CompletionAlert*>() != nullptr;
+            EXPECT_EQ(completed, i != cancelled) << i;
+            if (completed) {
+                done << expected[i];
+            }
+        }
+
+        // One whole job for each print done, each the picture of one of them.
+        const QDir folder(jobs);
+        const auto finishedJobs = [&] {
+            return folder.entryList({QStringLiteral("job-*.png")}, QDir::Files).size();
+        };
+        EXPECT_TRUE(waitUntil([&] { return finishedJobs() >= done.size(); }, 30000));
+        QTest::qWait(500);
+        ASSERT_EQ(finishedJobs(), done.size());
+        platform::ImageLimits::applyToImageReader();
+        for (int job = 1; job <= done.size(); ++job) {
+            QImage received;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    received = QImage(folder.filePath(QStringLiteral("job-%1.png").arg(job)));
+                    return !received.isNull();
+                },
+                10000));
+            const auto same = std::find(done.begin(), done.end(),
+                                        received.convertToFormat(QImage::Format_Grayscale8));
+            EXPECT_NE(same, done.end()) << "job " << job << " is the picture of no print";
+            if (same != done.end()) {
+                done.erase(same);
+            }
+        }
+        // Nothing came in the middle of a job, nor was one cut short.
+        const QString log = QString::fromUtf8(simulator.readAllStandardError());
+        EXPECT_FALSE(log.contains(QStringLiteral("failed in the middle"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("host gone"))) << log.toStdString();
+    }
+
+    const QString modelName = QStringLiteral("Gest 300");
 };
 
-TEST_F(ApplicationPrintImagingDeviceTest, PrintsAtOnceAreNeverToldOfAnInterruptedJobThatNoneWas) {
-    kestrom::AppDelegate delegate;
-    delegate.applicationWillFinishLaunching();
-    // The largest screen, whose jobs keep the device longest.
-    const auto model = tavrin_test::pluginModel(QStringLiteral("Tavrin a4"));
-    ASSERT_TRUE(model);
-    QList<kestrom::DocumentWindow*> windows;
-    for (int i = 0; i < 8; ++i) {
-        PrintJobDocument* document = newMarkDocument(delegate, 40 + i);
-        ASSERT_TRUE(document);
-        document->job().setDeviceDescriptor(model);
-        windows << kestrom::DocumentWindow::windowFor(document);
-        ASSERT_TRUE(windows.last());
-        windows.last()->show();
-    }
-    for (kestrom::DocumentWindow* window : windows) {
-        qobject_cast<PrintJobDocument*>(window->document())->printDocument(window->runPresenter());
-    }
-    const auto ended = [](kestrom::DocumentWindow* window) {
-        return window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet")) ||
-               window->findChild<kestrom::CompletionAlert*>();
-    };
-    ASSERT_TRUE(
-        waitUntil([&] { return std::all_of(windows.begin(), windows.end(), ended); }, 120000));
-    int completed = 0;
-    QStringList errors;
-    for (kestrom::DocumentWindow* window : windows) {
-        if (auto* error = window->findChild<QMessageBox*>(QStringLiteral("ErrorSheet"))) {
-            errors << error->text();
-        } else {
-            ++completed;
-        }
-    }
-    EXPECT_GE(completed, 1);
-    // A print that waited too long on the busy device is interrupted in the
-    // middle; only then may a later one hear of the rest of a job.
-    const bool interrupted =
-        errors.indexOf(QRegularExpression(QStringLiteral("job was interrupted after [0-9]+ of"))) >=
-        0;
-    if (!interrupted) {
-        EXPECT_EQ(errors.indexOf(QRegularExpression(QStringLiteral("rest of a job"))), -1)
-            << errors.join(QLatin1Char('\n')).toStdString();
-    }
-    // Every print told it was done reached the device whole, and no other did.
-    const auto finishedJobs = [&] {
-        return QDir(jobs).entryList({QStringLiteral("job-*.png")}, QDir::Files).size();
-    };
-    EXPECT_TRUE(waitUntil([&] { return finishedJobs() >= completed; }, 30000));
-    QTest::qWait(500);
-    EXPECT_EQ(finishedJobs(), completed);
+} // namespace
+
+// Two documents printed at once to one device: the second waits for the
+// first to end, its sheet saying so, and then prints.
+TEST_F(ApplicationPrintImagingDeviceTest, TwoPrintsAtOnceTakeTurnsOnTheDevice) {
+    printAtOnce(2);
+}
+
+// Eight at once: each waits its turn; one cancelled while it waits ends
+// quietly and sends nothing.
+TEST_F(ApplicationPrintImagingDeviceTest, EightPrintsAtOnceTakeTurnsAndOneCancelledWhileWaiting) {
+    printAtOnce(8, 7);
 }
 
 // A saved package given on the command line opens in its window and prints

@@ -94,9 +94,8 @@ TEST(ScriptedLoadBound, theBytesOfACallCountWhatItsArgumentsHoldWhereverTheyAre)
     const QString path(300, u'p');
     EXPECT_EQ(bytesOf({picture, QStringLiteral("image/png")}), 100009);
     // A map of variants, one of them a list of byte arrays in variants.
-    const QVariantMap arguments{
-        {QStringLiteral("in"), path},
-        {QStringLiteral("more"), QVariantList{picture, picture}}};
+    const QVariantMap arguments{{QStringLiteral("in"), path},
+                                {QStringLiteral("more"), QVariantList{picture, picture}}};
     const qint64 nested = bytesOf({arguments});
     EXPECT_GE(nested, 2 * picture.size() + path.size());
     EXPECT_LT(nested, 2 * picture.size() + path.size() + 100);

@@ -193,13 +193,13 @@ void PrintJobDocument::printDocument(const std::shared_ptr<RunPresenter>& presen
             }
             return self->makePrintTask();
         },
-        std::move(scriptCommand));
+        std::move(scriptCommand), displayName());
 }
 
 void PrintJobDocument::performMaintenanceAction(const std::shared_ptr<RunPresenter>& presenter,
                                                 const ambrel::MaintenanceAction& action) {
     MaintenanceRun::perform(presenter, m_printDocument->deviceDescriptor(),
-                            m_printDocument->transportType(), action);
+                            m_printDocument->transportType(), action, displayName());
 }
 
 } // namespace kestrom

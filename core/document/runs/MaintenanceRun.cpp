@@ -9,16 +9,17 @@ namespace kestrom {
 void MaintenanceRun::perform(const std::shared_ptr<RunPresenter>& presenter,
                              const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
                              std::optional<ambrel::TransportType> transportType,
-                             const ambrel::MaintenanceAction& action) {
+                             const ambrel::MaintenanceAction& action, const QString& job) {
     if (!presenter || !model || !transportType) {
         return;
     }
-    run(presenter, model->newConnection(*transportType), action);
+    run(presenter, model->newConnection(*transportType), action, {}, job);
 }
 
 void MaintenanceRun::run(const std::shared_ptr<RunPresenter>& presenter,
                          std::shared_ptr<ambrel::DeviceConnection> connection,
-                         const ambrel::MaintenanceAction& action, std::function<void()> ended) {
+                         const ambrel::MaintenanceAction& action, std::function<void()> ended,
+                         const QString& job) {
     auto operation = [connection, action](const std::shared_ptr<platform::Progress>& progress) {
         return ProgressiveRun::Work([connection, action, progress] {
             if (!connection) {
@@ -32,7 +33,8 @@ void MaintenanceRun::run(const std::shared_ptr<RunPresenter>& presenter,
                               if (ended) {
                                   ended();
                               }
-                          });
+                          },
+                          {connection ? connection->deviceIdentity() : QString(), job});
 }
 
 } // namespace kestrom

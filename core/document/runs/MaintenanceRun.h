@@ -20,14 +20,16 @@ namespace kestrom {
 class MaintenanceRun {
 public:
     // Without a model or a transport nothing happens.
+    // `job` names the run to other runs that wait for its device.
     static void perform(const std::shared_ptr<RunPresenter>& presenter,
                         const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
                         std::optional<ambrel::TransportType> transportType,
-                        const ambrel::MaintenanceAction& action);
+                        const ambrel::MaintenanceAction& action, const QString& job = {});
 
     static void run(const std::shared_ptr<RunPresenter>& presenter,
                     std::shared_ptr<ambrel::DeviceConnection> connection,
-                    const ambrel::MaintenanceAction& action, std::function<void()> ended = {});
+                    const ambrel::MaintenanceAction& action, std::function<void()> ended = {},
+                    const QString& job = {});
 };
 
 } // namespace kestrom

@@ -13,19 +13,20 @@ using ambrel::ConnectionError;
 void PrintRun::printDocument(const std::shared_ptr<RunPresenter>& presenter,
                              const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
                              std::optional<ambrel::TransportType> transportType, TaskMaker makeTask,
-                             std::shared_ptr<platform::ScriptCommand> scriptCommand) {
+                             std::shared_ptr<platform::ScriptCommand> scriptCommand,
+                             const QString& job) {
     if (!presenter || !model || !transportType) {
         return;
     }
     run(presenter, model, model->newConnection(*transportType), std::move(makeTask),
-        std::move(scriptCommand));
+        std::move(scriptCommand), {}, job);
 }
 
 void PrintRun::run(const std::shared_ptr<RunPresenter>& presenter,
                    const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
                    std::shared_ptr<ambrel::DeviceConnection> connection, TaskMaker makeTask,
                    std::shared_ptr<platform::ScriptCommand> scriptCommand,
-                   std::function<void()> ended) {
+                   std::function<void()> ended, const QString& job) {
     const bool fromScript = scriptCommand != nullptr;
     std::weak_ptr<RunPresenter> weakPresenter = presenter;
     auto operation = [connection, makeTask = std::move(makeTask)](
@@ -67,7 +68,8 @@ void PrintRun::run(const std::shared_ptr<RunPresenter>& presenter,
         }
     };
     ProgressiveRun::start(weakPresenter, model ? model->printProgressTitle() : QString(),
-                          std::move(scriptCommand), std::move(operation), std::move(finished));
+                          std::move(scriptCommand), std::move(operation), std::move(finished),
+                          {connection ? connection->deviceIdentity() : QString(), job});
 }
 
 } // namespace kestrom

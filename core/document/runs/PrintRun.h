@@ -27,11 +27,13 @@ public:
 
     // The print action: without a window, a model or a transport nothing
     // happens; otherwise a connection is made for the model and the run starts.
+    // `job` names the print to other runs that wait for its device.
     static void printDocument(const std::shared_ptr<RunPresenter>& presenter,
                               const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
                               std::optional<ambrel::TransportType> transportType,
                               TaskMaker makeTask,
-                              std::shared_ptr<platform::ScriptCommand> scriptCommand = {});
+                              std::shared_ptr<platform::ScriptCommand> scriptCommand = {},
+                              const QString& job = {});
 
     // The run itself over a given connection. The task is made when the run
     // starts, on the main thread, so later edits do not reach it.
@@ -39,7 +41,7 @@ public:
                     const std::shared_ptr<const ambrel::DeviceDescriptor>& model,
                     std::shared_ptr<ambrel::DeviceConnection> connection, TaskMaker makeTask,
                     std::shared_ptr<platform::ScriptCommand> scriptCommand = {},
-                    std::function<void()> ended = {});
+                    std::function<void()> ended = {}, const QString& job = {});
 };
 
 } // namespace kestrom

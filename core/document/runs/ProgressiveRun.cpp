@@ -1,7 +1,9 @@
 #include "core/document/runs/ProgressiveRun.h"
 
+#include "core/document/job/KestromText.h"
 #include "core/document/job/UserDefaultsKeys.h"
 #include "core/document/runs/DeviceRunQueue.h"
+#include "core/document/runs/DeviceTurns.h"
 #include "model/errors/ConnectionError.h"
 #include "platform/CancellationError.h"
 #include "platform/Log.h"
@@ -46,7 +48,20 @@ struct Run {
     ProgressiveRun::Operation operation;
     ProgressiveRun::Finished finished;
     std::shared_ptr<platform::Progress> progress;
+    ProgressiveRun::Device device;
+    // The run's place at its device, from the acceptance to the result step.
+    std::shared_ptr<DeviceTurns::Turn> turn;
+    int cancelObserver = 0;
 };
+
+// Lets the device go to the next run, and stops listening for a cancel.
+void leaveDevice(Run& run) {
+    run.turn.reset();
+    if (run.cancelObserver != 0) {
+        run.progress->removeObserver(run.cancelObserver);
+        run.cancelObserver = 0;
+    }
+}
 
 // Who waits for the last run to end; main thread.
 std::vector<std::function<void()>>& noneRunningWaiters() {
@@ -68,6 +83,7 @@ void notifyFinished(const std::shared_ptr<Run>& run, bool succeeded) {
 
 // The result step: resume the script, take the sheet away, report a failure.
 void finish(const std::shared_ptr<Run>& run, std::shared_ptr<const platform::Error> error) {
+    leaveDevice(*run);
     // The script's reply goes out when it is resumed, so its error is set first.
     if (run->command) {
         if (error) {
@@ -123,6 +139,7 @@ void perform(const std::shared_ptr<Run>& run) {
 }
 
 void refuse(const std::shared_ptr<Run>& run) {
+    leaveDevice(*run);
     const ConnectionError refused(ConnectionError::Case::scriptingPrintIsNotAllowedByUser);
     run->command->setScriptErrorNumber(ProgressiveRun::scriptingRefusedErrorNumber);
     run->command->setScriptErrorString(refused.localizedDescription());
@@ -132,6 +149,47 @@ void refuse(const std::shared_ptr<Run>& run) {
         presenter->dismissProgressSheet();
     }
     notifyFinished(run, false);
+}
+
+QString waitingText(const QString& holder) {
+    return holder.isEmpty() ? KestromText::text("ProgressSheet_WaitingForDevice")
+                            : KestromText::text("ProgressSheet_WaitingForJob").arg(holder);
+}
+
+// Performs the run once the runs before it at its device have ended. Until
+// then its sheet names the job it waits for, and a cancel ends it.
+void takeTurn(const std::shared_ptr<Run>& run) {
+    if (run->device.identity.isEmpty()) {
+        perform(run);
+        return;
+    }
+    std::weak_ptr<Run> weak = run;
+    run->cancelObserver = run->progress->addObserver(
+        [weak](const platform::Progress&, platform::Progress::Change change) {
+            if (change != platform::Progress::Change::Cancelled) {
+                return;
+            }
+            platform::MainThread::post([weak] {
+                // Once the run has the device, its work hears of the cancel.
+                const auto waiting = weak.lock();
+                if (waiting && waiting->turn && !waiting->turn->isHeld()) {
+                    finish(waiting,
+                           std::make_shared<ConnectionError>(ConnectionError::Case::userCancelled));
+                }
+            });
+        });
+    // The turn keeps the run until the run lets it go.
+    run->turn = DeviceTurns::shared().request(
+        run->device.identity, run->device.job,
+        [run] {
+            run->progress->setLocalizedDescription(QString());
+            perform(run);
+        },
+        [weak](const QString& holder) {
+            if (const auto waiting = weak.lock()) {
+                waiting->progress->setLocalizedDescription(waitingText(holder));
+            }
+        });
 }
 
 bool scriptingAccepted() {
@@ -182,7 +240,7 @@ bool ProgressiveRun::isUserCancellation(const platform::Error& error) {
 
 void ProgressiveRun::start(std::weak_ptr<RunPresenter> presenter, const QString& progressTitle,
                            std::shared_ptr<platform::ScriptCommand> scriptCommand,
-                           Operation operation, Finished finished) {
+                           Operation operation, Finished finished, Device device) {
     auto run = std::make_shared<Run>();
     run->presenter = std::move(presenter);
     run->title = progressTitle;
@@ -190,6 +248,7 @@ void ProgressiveRun::start(std::weak_ptr<RunPresenter> presenter, const QString&
     run->operation = std::move(operation);
     run->finished = std::move(finished);
     run->progress = std::make_shared<platform::Progress>();
+    run->device = std::move(device);
     {
         std::lock_guard lock(runningMutex());
         running().push_back(run->progress);
@@ -208,7 +267,7 @@ void ProgressiveRun::start(std::weak_ptr<RunPresenter> presenter, const QString&
         return;
     }
     if (!run->command || scriptingAccepted()) {
-        perform(run);
+        takeTurn(run);
         return;
     }
     shown->askScriptingAcceptance([run](bool accepted, bool always) {
@@ -219,7 +278,7 @@ void ProgressiveRun::start(std::weak_ptr<RunPresenter> presenter, const QString&
         if (always) {
             acceptAlways();
         }
-        perform(run);
+        takeTurn(run);
     });
 }
 

@@ -29,11 +29,21 @@ public:
     // Called on the main thread when the run has ended, result step included.
     using Finished = std::function<void(bool succeeded)>;
 
+    // The device a run works on, and the name of its job there. The runs
+    // to one device take turns (DeviceTurns): a run waits, after the
+    // script's acceptance, until the runs before it have ended, its sheet
+    // naming the job it waits for, and a cancel meanwhile ends it.
+    struct Device {
+        // DeviceConnection::deviceIdentity(); empty: no turn is taken.
+        QString identity;
+        QString job;
+    };
+
     // Returns at once. The presenter is only borrowed: when its window is
     // gone by the time the run ends, nothing is shown.
     static void start(std::weak_ptr<RunPresenter> presenter, const QString& progressTitle,
                       std::shared_ptr<platform::ScriptCommand> scriptCommand, Operation operation,
-                      Finished finished = {});
+                      Finished finished = {}, Device device = {});
 
     // Cancels every run still going, so that quitting does not wait for a
     // device job to finish.

@@ -48,7 +48,8 @@ inline ambrel::OriginalImage::Pointer picture() {
 
 class FakeConnection : public ambrel::DeviceConnection {
 public:
-    enum class Behaviour { succeed, fail, waitForCancel };
+    // waitForRelease: holds the device until `released` is set.
+    enum class Behaviour { succeed, fail, waitForCancel, waitForRelease };
 
     FakeConnection(
         std::shared_ptr<const ambrel::DeviceDescriptor> model, Behaviour behaviour,
@@ -68,14 +69,21 @@ public:
         act(progress);
     }
 
+    QString deviceIdentity() const override { return identity; }
+
     Behaviour behaviour;
     ambrel::ConnectionError::Case failure;
     std::atomic<bool> printedOnMainThread{true};
     QString printedModel;
     QString maintained;
+    // The device it reaches; none by default, so that its runs take no turns.
+    QString identity;
+    std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
 
 private:
     void act(const std::shared_ptr<platform::Progress>& progress) {
+        started = true;
         switch (behaviour) {
         case Behaviour::succeed:
             return;
@@ -85,6 +93,11 @@ private:
             while (!progress->waitForCancellation(std::chrono::milliseconds(20))) {
             }
             throw ambrel::ConnectionError(ambrel::ConnectionError::Case::userCancelled);
+        case Behaviour::waitForRelease:
+            while (!released) {
+                QThread::msleep(5);
+            }
+            return;
         }
     }
 };

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -182,6 +183,58 @@ TEST_F(KernelUsbWindowPrint, APrintReachesTheDeviceThroughLibusb) {
     const QByteArray received = usb.device().receivedBytes();
     EXPECT_TRUE(received == inMemoryJob().first);
     EXPECT_TRUE(waitUntil([&] { return usb.openFileCount() == 0; }, 10000));
+}
+
+// Eight documents printed at once, from their windows, through libusb: the
+// device, which one user at a time may open, is had by each print in turn,
+// and every print is done; neither they nor a status read meanwhile is told
+// that another program holds it.
+TEST_F(KernelUsbWindowPrint, EightPrintsAtOnceEachHaveTheDeviceInTurn) {
+    QList<DocumentWindow*> windows{window};
+    for (int i = 1; i < 8; ++i) {
+        delegate.newDocument();
+        auto* made =
+            qobject_cast<PrintJobDocument*>(delegate.documentController()->documents().last());
+        ASSERT_TRUE(made);
+        made->job().setOriginalImage(document->job().originalImage());
+        made->job().setImageSizeWithWidthForDisplay_mm(20 + 5 * i);
+        windows << DocumentWindow::windowFor(made);
+        ASSERT_TRUE(windows.last());
+        windows.last()->show();
+    }
+    delegate.newDocument();
+    DocumentWindow* idle =
+        DocumentWindow::windowFor(delegate.documentController()->documents().last());
+    ASSERT_TRUE(idle);
+    for (DocumentWindow* each : windows) {
+        qobject_cast<PrintJobDocument*>(each->document())->printDocument(each->runPresenter());
+    }
+    // The status read meanwhile in another window hears that the device is
+    // busy, not that another program holds it.
+    idle->statusManager()->reload();
+    ASSERT_TRUE(waitUntil([&] { return !idle->statusManager()->isReloading(); }, 20000));
+    const auto& status = idle->statusManager()->viewStatus();
+    ASSERT_TRUE(status.error);
+    EXPECT_EQ(status.error->localizedDescription(), QStringLiteral("The device is busy."));
+
+    const auto ended = [](DocumentWindow* each) {
+        return each->findChild<QMessageBox*>(QStringLiteral("ErrorSheet")) ||
+               each->findChild<kestrom::CompletionAlert*>();
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return std::all_of(windows.begin(), windows.end(), ended); }, 240000));
+    alertShown = true;
+    for (DocumentWindow* each : windows) {
+        if (auto* error = each->findChild<QMessageBox*>(QStringLiteral("ErrorSheet"))) {
+            ADD_FAILURE() << error->text().toStdString();
+        }
+    }
+    ASSERT_EQ(usb.device().jobs().size(), 8);
+    for (const TavrinReceivedJob& job : usb.device().jobs()) {
+        EXPECT_TRUE(job.isComplete());
+    }
+    EXPECT_TRUE(usb.device().protocolErrors().isEmpty())
+        << usb.device().protocolErrors().join(QLatin1Char('\n')).toStdString();
 }
 
 // The maintenance popover shows the device's own status lines.
