@@ -48,11 +48,30 @@ void ScriptCommand::resumeExecution(const QVariant& result) {
     finish(result);
 }
 
+void ScriptCommand::withdraw() {
+    if (m_finished || m_withdrawn) {
+        return;
+    }
+    m_withdrawn = true;
+    if (const auto handler = m_withdrawalHandler) {
+        handler();
+    }
+}
+
+void ScriptCommand::setWithdrawalHandler(std::function<void()> handler) {
+    m_withdrawalHandler = std::move(handler);
+    if (m_withdrawn && !m_finished && m_withdrawalHandler) {
+        const auto told = m_withdrawalHandler;
+        told();
+    }
+}
+
 void ScriptCommand::finish(const QVariant& result) {
     if (m_finished) {
         return;
     }
     m_finished = true;
+    m_withdrawalHandler = {};
     m_result = result;
     if (m_completion) {
         m_completion(*this);

@@ -32,6 +32,15 @@ public:
     bool isSuspended() const { return m_suspended; }
     bool isFinished() const { return m_finished; }
 
+    // The caller has gone (its connection closed, or its time to wait for
+    // the answer ran out): what the command still waits for is to be given
+    // up. Tells the withdrawal handler, once; a finished command ignores it.
+    void withdraw();
+    bool isWithdrawn() const { return m_withdrawn; }
+    // Told of the withdrawal on the thread that withdraws; at once when the
+    // command is withdrawn already. An empty handler stops listening.
+    void setWithdrawalHandler(std::function<void()> handler);
+
     const QString& name() const { return m_name; }
     QVariant result() const { return m_result; }
     int scriptErrorNumber() const { return m_errorNumber; }
@@ -51,6 +60,8 @@ private:
     QString m_errorString;
     bool m_suspended = false;
     bool m_finished = false;
+    bool m_withdrawn = false;
+    std::function<void()> m_withdrawalHandler;
 };
 
 } // namespace platform

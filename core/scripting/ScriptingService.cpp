@@ -8,6 +8,7 @@
 #include "core/document/job/KestromText.h"
 #include "core/document/package/DocumentFileError.h"
 #include "core/scripting/BusReceiveLimits.h"
+#include "core/scripting/CallerWatch.h"
 #include "core/scripting/DocumentScripting.h"
 #include "core/window/DocumentWindow.h"
 #include "core/window/ErrorSheet.h"
@@ -653,8 +654,17 @@ void ScriptingService::handleDocument(const Call& call, DocumentScripting& scrip
         }
         return;
     }
+    // A print waits for the user and the device: it is withdrawn once its
+    // caller no longer waits for the answer.
+    if (call.is(documentInterface, QStringLiteral("Print"), "")) {
+        runScriptCommand(call, [&] {
+            CallerWatch::watch(call.connection, call.message.service(),
+                               platform::ScriptCommand::current());
+            scripting.print();
+        });
+        return;
+    }
     const std::pair<const char*, void (DocumentScripting::*)()> commands[] = {
-        {"Print", &DocumentScripting::print},
         {"ClearImage", &DocumentScripting::clearImage},
         {"ScaleImageToFit", &DocumentScripting::scaleImageToFit},
         {"ScaleImageToActualSize", &DocumentScripting::scaleImageToActualSize},

@@ -90,7 +90,14 @@ void WindowRunPresenter::askScriptingAcceptance(
     QObject::connect(box, &QMessageBox::finished, box, [box, accept, always, answer](int) {
         answer(box->clickedButton() == accept, always->isChecked());
     });
+    m_acceptance = box;
     box->open();
+}
+
+void WindowRunPresenter::withdrawScriptingAcceptance() {
+    if (m_acceptance && m_acceptance->isVisible()) {
+        m_acceptance->done(QMessageBox::Cancel);
+    }
 }
 
 void WindowRunPresenter::showCompletionAlert(

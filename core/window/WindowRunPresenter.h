@@ -22,6 +22,7 @@ public:
     void beep() override;
     void presentError(const platform::Error& error) override;
     void askScriptingAcceptance(std::function<void(bool accepted, bool always)> answer) override;
+    void withdrawScriptingAcceptance() override;
     void showCompletionAlert(const ambrel::DeviceDescriptor::CompletionAlertInfo& info,
                              std::function<void()> done) override;
 
@@ -32,6 +33,7 @@ public:
 private:
     QPointer<QWidget> m_window;
     QPointer<ProgressViewController> m_sheet;
+    QPointer<QDialog> m_acceptance;
 };
 
 } // namespace kestrom

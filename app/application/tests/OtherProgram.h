@@ -22,6 +22,8 @@ public:
     QDBusPendingCall loadImage(const QString& document, const QString& path);
     // The desktop's Open of the files.
     QDBusPendingCall open(const QStringList& paths);
+    // Any call, waiting the time given for its answer.
+    QDBusPendingCall call(const QDBusMessage& message, int timeout);
 
 private:
     QString m_name;

@@ -1,9 +1,11 @@
+#include "OtherProgram.h"
 #include "ScriptingTestSupport.h"
 
 #include "app/simulator/TavrinSimulatorUsb.h"
 #include "app/tavrin/TavrinDeviceConnection.h"
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/job/UserDefaultsKeys.h"
+#include "core/scripting/CallerWatch.h"
 #include "core/scripting/ScriptingService.h"
 #include "core/window/CompletionAlert.h"
 #include "core/window/DocumentWindow.h"
@@ -18,12 +20,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -57,6 +63,18 @@ protected:
                      ScriptingService::serviceName, QStringLiteral("--timeout"),
                      QStringLiteral("120"), QStringLiteral("--object-path"), path,
                      QStringLiteral("--method"), method("Print")});
+    }
+    // The question a script's print asks, once it shows over the window.
+    static QMessageBox* shownQuestion(kestrom::DocumentWindow* window) {
+        QMessageBox* question = nullptr;
+        waitUntil(
+            [&] {
+                question =
+                    window->findChild<QMessageBox*>(QStringLiteral("ScriptingAcceptanceAlert"));
+                return question && question->isVisible();
+            },
+            30000);
+        return question && question->isVisible() ? question : nullptr;
     }
     void acceptScriptedPrints() {
         platform::UserDefaults::standard().setBool(
@@ -240,6 +258,60 @@ TEST_F(ScriptedPrintTest, WithFirstLaunchDefaultsTheQuestionIsShownOverTheWindow
     EXPECT_TRUE(waitUntil(
         [&] { return QFileInfo::exists(QDir(m_jobs).filePath(QStringLiteral("job-2.png"))); },
         10000));
+}
+
+// A script that waits 5 seconds for its print while the question stays
+// unanswered gives up: the question goes with it, so that an answer after
+// that cannot print a stencil nobody waits for.
+TEST_F(ScriptedPrintTest, AScriptThatGaveUpWaitingTakesItsQuestionAlongAndNothingIsPrinted) {
+    startSimulator();
+    const QString path = pathOf(0);
+    ASSERT_TRUE(call(path, method("LoadImage"), {loadArgument(quoted(stencilMark()))}).succeeded());
+    auto* window = kestrom::DocumentWindow::windowFor(document(0));
+    ASSERT_TRUE(window);
+
+    QProcess impatient;
+    impatient.start(QStringLiteral("gdbus"),
+                    {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                     ScriptingService::serviceName, QStringLiteral("--timeout"),
+                     QStringLiteral("5"), QStringLiteral("--object-path"), path,
+                     QStringLiteral("--method"), method("Print")});
+    ASSERT_TRUE(impatient.waitForStarted());
+    QPointer<QMessageBox> question = shownQuestion(window);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(waitUntil([&] { return impatient.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_NE(impatient.exitCode(), 0);
+    EXPECT_TRUE(impatient.readAllStandardError().contains("Timeout"));
+
+    EXPECT_TRUE(waitUntil([&] { return question.isNull() || !question->isVisible(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !window->runPresenter()->isShowingSheet(); }, 10000));
+    QTest::qWait(1000);
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_jobs).filePath(QStringLiteral("job-1.png"))));
+}
+
+// A caller that stays on the bus after its time ran out cannot be seen to
+// go: its question closes once a caller waiting the bus's usual time has
+// given up.
+TEST_F(ScriptedPrintTest, AQuestionOutlivingTheUsualTimeOfACallerCloses) {
+    startSimulator();
+    const QString path = pathOf(0);
+    ASSERT_TRUE(call(path, method("LoadImage"), {loadArgument(quoted(stencilMark()))}).succeeded());
+    auto* window = kestrom::DocumentWindow::windowFor(document(0));
+    OtherProgram caller(QStringLiteral("staying"));
+    QDBusPendingCall printing =
+        caller.call(QDBusMessage::createMethodCall(ScriptingService::serviceName, path,
+                                                   ScriptingService::documentInterface,
+                                                   QStringLiteral("Print")),
+                    5000);
+    QPointer<QMessageBox> question = shownQuestion(window);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(waitUntil([&] { return printing.isFinished(); }, 30000));
+    EXPECT_EQ(printing.reply().errorName(), QDBusError::errorString(QDBusError::NoReply));
+    EXPECT_TRUE(question);
+    EXPECT_TRUE(waitUntil([&] { return question.isNull() || !question->isVisible(); },
+                          int(kestrom::CallerWatch::answerTime.count()) + 10000));
+    EXPECT_TRUE(waitUntil([&] { return !window->runPresenter()->isShowingSheet(); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_jobs).filePath(QStringLiteral("job-1.png"))));
 }
 
 // The program as a user starts it, offscreen, answers on the session bus.

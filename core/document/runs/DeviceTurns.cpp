@@ -47,7 +47,7 @@ struct DeviceTurns::Turn::Queues {
         });
     }
     template <typename Callback>
-    Callback find(const QString& device, quint64 id, Callback Entry::* callback) {
+    Callback find(const QString& device, quint64 id, Callback Entry::*callback) {
         const std::lock_guard lock(mutex);
         const auto queue = devices.constFind(device);
         if (queue == devices.cend()) {
@@ -72,8 +72,9 @@ DeviceTurns::Turn::~Turn() {
         if (queue == queues->devices.end()) {
             return;
         }
-        const auto entry = std::find_if(queue->begin(), queue->end(),
-                                        [this](const Queues::Entry& each) { return each.id == m_id; });
+        const auto entry =
+            std::find_if(queue->begin(), queue->end(),
+                         [this](const Queues::Entry& each) { return each.id == m_id; });
         if (entry == queue->end()) {
             return;
         }
@@ -124,8 +125,7 @@ std::shared_ptr<DeviceTurns::Turn> DeviceTurns::request(const QString& device, c
     return std::shared_ptr<Turn>(new Turn(m_queues, device, id));
 }
 
-std::shared_ptr<DeviceTurns::Turn> DeviceTurns::tryTake(const QString& device,
-                                                        const QString& job) {
+std::shared_ptr<DeviceTurns::Turn> DeviceTurns::tryTake(const QString& device, const QString& job) {
     const std::lock_guard lock(m_queues->mutex);
     std::deque<Turn::Queues::Entry>& queue = m_queues->devices[device];
     if (!queue.empty()) {

@@ -52,6 +52,8 @@ struct Run {
     // The run's place at its device, from the acceptance to the result step.
     std::shared_ptr<DeviceTurns::Turn> turn;
     int cancelObserver = 0;
+    // Whether the script's acceptance is being asked.
+    bool asking = false;
 };
 
 // Lets the device go to the next run, and stops listening for a cancel.
@@ -138,11 +140,14 @@ void perform(const std::shared_ptr<Run>& run) {
     });
 }
 
+// Ends a script's run that the user refused, or whose script has gone.
 void refuse(const std::shared_ptr<Run>& run) {
     leaveDevice(*run);
     const ConnectionError refused(ConnectionError::Case::scriptingPrintIsNotAllowedByUser);
     run->command->setScriptErrorNumber(ProgressiveRun::scriptingRefusedErrorNumber);
-    run->command->setScriptErrorString(refused.localizedDescription());
+    run->command->setScriptErrorString(run->command->isWithdrawn()
+                                           ? KestromText::text("Scripting_PrintWithdrawn")
+                                           : refused.localizedDescription());
     run->command->resumeExecution(QVariant());
     // The sheet went down before the question; it must not stay behind.
     if (const auto presenter = run->presenter.lock()) {
@@ -190,6 +195,26 @@ void takeTurn(const std::shared_ptr<Run>& run) {
                 waiting->progress->setLocalizedDescription(waitingText(holder));
             }
         });
+}
+
+// The script that asked for the run has gone: its question closes, and what
+// of the run can still be stopped is stopped, so that nothing is imaged for
+// a script that no longer waits for it.
+void withdraw(const std::shared_ptr<Run>& run) {
+    if (run->asking) {
+        const auto presenter = run->presenter.lock();
+        if (presenter) {
+            presenter->withdrawScriptingAcceptance();
+        }
+        if (!presenter || run->asking) {
+            run->asking = false;
+            refuse(run);
+        }
+        return;
+    }
+    if (run->progress->isCancellable()) {
+        run->progress->cancel();
+    }
 }
 
 bool scriptingAccepted() {
@@ -266,12 +291,28 @@ void ProgressiveRun::start(std::weak_ptr<RunPresenter> presenter, const QString&
         finish(run, refused.clone());
         return;
     }
+    const auto watchWithdrawal = [&run] {
+        if (run->command) {
+            std::weak_ptr<Run> weak = run;
+            run->command->setWithdrawalHandler([weak] {
+                if (const auto withdrawn = weak.lock()) {
+                    withdraw(withdrawn);
+                }
+            });
+        }
+    };
     if (!run->command || scriptingAccepted()) {
         takeTurn(run);
+        watchWithdrawal();
         return;
     }
+    run->asking = true;
     shown->askScriptingAcceptance([run](bool accepted, bool always) {
-        if (!accepted) {
+        if (!run->asking) {
+            return;
+        }
+        run->asking = false;
+        if (!accepted || run->command->isWithdrawn()) {
             refuse(run);
             return;
         }
@@ -280,6 +321,7 @@ void ProgressiveRun::start(std::weak_ptr<RunPresenter> presenter, const QString&
         }
         takeTurn(run);
     });
+    watchWithdrawal();
 }
 
 } // namespace kestrom

@@ -36,6 +36,9 @@ public:
     // Asks whether scripts may drive the device; the answer arrives later,
     // on the main thread: accepted, and whether to accept always.
     virtual void askScriptingAcceptance(std::function<void(bool accepted, bool always)> answer) = 0;
+    // Closes the question if it is still asked; its answer is then "not
+    // accepted", at once.
+    virtual void withdrawScriptingAcceptance() = 0;
 
     // The alert after a successful print; done is called once it is closed.
     virtual void showCompletionAlert(const ambrel::DeviceDescriptor::CompletionAlertInfo& info,

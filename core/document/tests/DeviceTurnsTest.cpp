@@ -36,8 +36,8 @@ TEST(DeviceTurns, turnsComeInOrderOneAtATimeAndAWaitGivenUpNeverComes) {
     // Nothing is told within the call that asked.
     EXPECT_TRUE(events.isEmpty());
     ASSERT_TRUE(run_test::waitUntil([&] { return events.size() == 4; }));
-    EXPECT_EQ(events, (QStringList{"job 1 granted", "job 2 waits for job 1", "job 3 waits for job 1",
-                                   "job 4 granted"}));
+    EXPECT_EQ(events, (QStringList{"job 1 granted", "job 2 waits for job 1",
+                                   "job 3 waits for job 1", "job 4 granted"}));
     EXPECT_TRUE(first->isHeld());
     EXPECT_FALSE(second->isHeld());
     EXPECT_EQ(turns.queued(QStringLiteral("usb:1")), 3);
@@ -95,9 +95,9 @@ struct RunsAtOneDevice : ::testing::Test {
 
     kestrom::PrintRun::TaskMaker task() const {
         return [model = model] {
-            return ambrel::PrintTask(
-                model, model->canvases().first(), ambrel::TransportType::usb,
-                ambrel::ImageSource::originalImage(run_test::picture(), {}), {});
+            return ambrel::PrintTask(model, model->canvases().first(), ambrel::TransportType::usb,
+                                     ambrel::ImageSource::originalImage(run_test::picture(), {}),
+                                     {});
         };
     }
 };
@@ -122,8 +122,7 @@ TEST_F(RunsAtOneDevice, waitForTheRunBeforeThemSayingSoAndMayBeCancelledMeanwhil
     bool thirdEnded = false;
     bool otherEnded = false;
     kestrom::PrintRun::run(
-        firstWindow, model, first, task(), {}, [&] { firstEnded = true; },
-        QStringLiteral("job 1"));
+        firstWindow, model, first, task(), {}, [&] { firstEnded = true; }, QStringLiteral("job 1"));
     ASSERT_TRUE(run_test::waitUntil([&] { return bool(first->started); }));
     kestrom::PrintRun::run(
         secondWindow, model, second, task(), {}, [&] { secondEnded = true; },
@@ -132,8 +131,7 @@ TEST_F(RunsAtOneDevice, waitForTheRunBeforeThemSayingSoAndMayBeCancelledMeanwhil
         thirdWindow, third, model->maintenanceActions().first(), [&] { thirdEnded = true; },
         QStringLiteral("job 3"));
     kestrom::PrintRun::run(
-        otherWindow, model, other, task(), {}, [&] { otherEnded = true; },
-        QStringLiteral("job 4"));
+        otherWindow, model, other, task(), {}, [&] { otherEnded = true; }, QStringLiteral("job 4"));
 
     const QString waitingForFirst =
         QStringLiteral("Waiting for \u201Cjob 1\u201D to finish on this device\u2026");
@@ -175,9 +173,8 @@ TEST_F(RunsAtOneDevice, aScriptsPrintCancelledWhileWaitingAnswersTheScript) {
     kestrom::PrintRun::run(
         scriptWindow, model, connection(Behaviour::succeed, "usb:1"), task(), command,
         [&] { scriptEnded = true; }, QStringLiteral("job 2"));
-    ASSERT_TRUE(run_test::waitUntil([&] {
-        return !scriptWindow->sheetProgress->localizedDescription().isEmpty();
-    }));
+    ASSERT_TRUE(run_test::waitUntil(
+        [&] { return !scriptWindow->sheetProgress->localizedDescription().isEmpty(); }));
     EXPECT_FALSE(command->isFinished());
     scriptWindow->sheetProgress->cancel();
     ASSERT_TRUE(run_test::waitUntil([&] { return scriptEnded; }));

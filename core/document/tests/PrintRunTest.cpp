@@ -1,5 +1,6 @@
 #include "RunTestSupport.h"
 
+#include "core/document/job/KestromText.h"
 #include "core/document/job/UserDefaultsKeys.h"
 #include "core/document/runs/MaintenanceRun.h"
 #include "core/document/runs/PrintRun.h"
@@ -235,4 +236,51 @@ TEST_F(PrintRunFixture, QuittingCancelsTheRunsStillGoing) {
     kestrom::ProgressiveRun::cancelAll();
     ASSERT_TRUE(run_test::waitUntil([this] { return ended; }));
     EXPECT_EQ(presenter->events, (QStringList{"sheet", "dismiss"}));
+}
+
+// A script gone while its print waits for the user's answer: the question
+// closes, the script hears that its print was withdrawn, nothing reaches the
+// device, and the sheet goes.
+TEST_F(PrintRunFixture, AScriptGoneWhileItsQuestionIsAskedClosesItAndPrintsNothing) {
+    presenter->answersAtOnce = false;
+    auto connection = std::make_shared<FakeConnection>(plain, Behaviour::succeed);
+    auto command = run_test::scriptCommand();
+    PrintRun::run(presenter, plain, connection, taskFor(plain), command, [this] { ended = true; });
+    ASSERT_TRUE(presenter->pendingAnswer);
+    command->withdraw();
+    ASSERT_TRUE(run_test::waitUntil([this] { return ended; }));
+    EXPECT_EQ(presenter->events, (QStringList{"sheet", "ask", "withdraw", "dismiss"}));
+    EXPECT_FALSE(presenter->pendingAnswer);
+    EXPECT_FALSE(connection->started);
+    EXPECT_TRUE(command->isFinished());
+    EXPECT_EQ(command->scriptErrorNumber(), 403);
+    EXPECT_EQ(command->scriptErrorString(), kestrom::KestromText::text("Scripting_PrintWithdrawn"));
+}
+
+// Gone once its print runs: what can still be stopped is stopped; a job
+// whose columns go out is not.
+TEST_F(PrintRunFixture, AScriptGoneWhileItsPrintRunsStopsItOnlyWhileItCanBeStopped) {
+    setAcceptedAlways(true);
+    auto stoppable = std::make_shared<FakeConnection>(plain, Behaviour::waitForCancel);
+    auto command = run_test::scriptCommand();
+    PrintRun::run(presenter, plain, stoppable, taskFor(plain), command, [this] { ended = true; });
+    ASSERT_TRUE(run_test::waitUntil([&] { return bool(stoppable->started); }));
+    command->withdraw();
+    ASSERT_TRUE(run_test::waitUntil([this] { return ended; }));
+    EXPECT_EQ(command->scriptErrorString(),
+              ConnectionError(ConnectionError::Case::userCancelled).localizedDescription());
+
+    ended = false;
+    auto imaging = std::make_shared<FakeConnection>(plain, Behaviour::waitForRelease);
+    auto later = run_test::scriptCommand();
+    PrintRun::run(presenter, plain, imaging, taskFor(plain), later, [this] { ended = true; });
+    ASSERT_TRUE(run_test::waitUntil([&] { return bool(imaging->started); }));
+    presenter->sheetProgress->setCancellable(false);
+    later->withdraw();
+    QTest::qWait(50);
+    EXPECT_FALSE(presenter->sheetProgress->isCancelled());
+    imaging->released = true;
+    ASSERT_TRUE(run_test::waitUntil([this] { return ended; }));
+    EXPECT_TRUE(later->isFinished());
+    EXPECT_FALSE(later->hasError());
 }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Fakes for device runs: a window that records what it is asked to show, a
 // script command, and connections that succeed, fail or wait to be cancelled.
@@ -129,7 +130,17 @@ public:
     }
     void askScriptingAcceptance(std::function<void(bool, bool)> answer) override {
         events << QStringLiteral("ask");
+        if (!answersAtOnce) {
+            pendingAnswer = std::move(answer);
+            return;
+        }
         answer(acceptScripts, acceptAlways);
+    }
+    void withdrawScriptingAcceptance() override {
+        events << QStringLiteral("withdraw");
+        if (const auto answer = std::exchange(pendingAnswer, {})) {
+            answer(false, false);
+        }
     }
     void showCompletionAlert(const ambrel::DeviceDescriptor::CompletionAlertInfo& info,
                              std::function<void()> done) override {
@@ -141,6 +152,9 @@ public:
     bool window = true;
     bool acceptScripts = true;
     bool acceptAlways = false;
+    // Off: the question stays asked until pendingAnswer is called.
+    bool answersAtOnce = true;
+    std::function<void(bool, bool)> pendingAnswer;
     bool sheetShown = false;
     int sheetsShown = 0;
     QString sheetTitle;
