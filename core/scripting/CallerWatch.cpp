@@ -30,12 +30,13 @@ void CallerWatch::watch(const QDBusConnection& connection, const QString& caller
     // The name may have gone before it was watched.
     auto* asked = new QDBusPendingCallWatcher(
         connection.interface()->asyncCall(QStringLiteral("NameHasOwner"), caller), watch);
-    connect(asked, &QDBusPendingCallWatcher::finished, watch, [watch](QDBusPendingCallWatcher* call) {
-        const QDBusPendingReply<bool> owned = *call;
-        if (owned.isValid() && !owned.value()) {
-            watch->callerGone();
-        }
-    });
+    connect(asked, &QDBusPendingCallWatcher::finished, watch,
+            [watch](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<bool> owned = *call;
+                if (owned.isValid() && !owned.value()) {
+                    watch->callerGone();
+                }
+            });
 }
 
 void CallerWatch::callerGone() {

@@ -88,7 +88,11 @@ void finish(const std::shared_ptr<Run>& run, std::shared_ptr<const platform::Err
     leaveDevice(*run);
     // The script's reply goes out when it is resumed, so its error is set first.
     if (run->command) {
-        if (error) {
+        // A run stopped because its script had gone says so.
+        if (error && run->command->isWithdrawn() && ProgressiveRun::isUserCancellation(*error)) {
+            run->command->setScriptErrorNumber(ProgressiveRun::scriptingRefusedErrorNumber);
+            run->command->setScriptErrorString(KestromText::text("Scripting_PrintWithdrawn"));
+        } else if (error) {
             run->command->setScriptErrorNumber(int(error->code()));
             run->command->setScriptErrorString(error->localizedDescription());
         }

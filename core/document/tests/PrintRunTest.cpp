@@ -267,8 +267,8 @@ TEST_F(PrintRunFixture, AScriptGoneWhileItsPrintRunsStopsItOnlyWhileItCanBeStopp
     ASSERT_TRUE(run_test::waitUntil([&] { return bool(stoppable->started); }));
     command->withdraw();
     ASSERT_TRUE(run_test::waitUntil([this] { return ended; }));
-    EXPECT_EQ(command->scriptErrorString(),
-              ConnectionError(ConnectionError::Case::userCancelled).localizedDescription());
+    EXPECT_EQ(command->scriptErrorNumber(), 403);
+    EXPECT_EQ(command->scriptErrorString(), kestrom::KestromText::text("Scripting_PrintWithdrawn"));
 
     ended = false;
     auto imaging = std::make_shared<FakeConnection>(plain, Behaviour::waitForRelease);
