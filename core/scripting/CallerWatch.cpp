@@ -10,16 +10,16 @@
 
 namespace kestrom {
 
-CallerWatch::CallerWatch(const std::shared_ptr<platform::ScriptCommand>& command)
-    : m_command(command) {}
+CallerWatch::CallerWatch(const std::shared_ptr<platform::ScriptCommand>& command, QObject* owner)
+    : QObject(owner), m_command(command) {}
 
 void CallerWatch::watch(const QDBusConnection& connection, const QString& caller,
-                        const std::shared_ptr<platform::ScriptCommand>& command,
+                        const std::shared_ptr<platform::ScriptCommand>& command, QObject* owner,
                         std::chrono::milliseconds within) {
     if (!command) {
         return;
     }
-    auto* watch = new CallerWatch(command);
+    auto* watch = new CallerWatch(command, owner);
     QTimer::singleShot(within, watch, &CallerWatch::callerGone);
     if (caller.isEmpty() || !connection.interface()) {
         return;

@@ -28,13 +28,13 @@ public:
 
     // Watches the caller (a unique bus name; empty for a peer without a
     // bus, which only the time ends) for the command. The watch ends by
-    // itself with the time.
+    // itself with the time, or with its owner.
     static void watch(const QDBusConnection& connection, const QString& caller,
-                      const std::shared_ptr<platform::ScriptCommand>& command,
+                      const std::shared_ptr<platform::ScriptCommand>& command, QObject* owner,
                       std::chrono::milliseconds within = answerTime);
 
 private:
-    CallerWatch(const std::shared_ptr<platform::ScriptCommand>& command);
+    CallerWatch(const std::shared_ptr<platform::ScriptCommand>& command, QObject* owner);
     // The caller has gone, or its time has passed.
     void callerGone();
 

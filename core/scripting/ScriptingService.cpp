@@ -659,7 +659,7 @@ void ScriptingService::handleDocument(const Call& call, DocumentScripting& scrip
     if (call.is(documentInterface, QStringLiteral("Print"), "")) {
         runScriptCommand(call, [&] {
             CallerWatch::watch(call.connection, call.message.service(),
-                               platform::ScriptCommand::current());
+                               platform::ScriptCommand::current(), this);
             scripting.print();
         });
         return;

@@ -29,6 +29,7 @@ std::shared_ptr<platform::ScriptCommand> waitingCommand(bool* withdrawn) {
 TEST(CallerWatch, withdrawsTheCommandOfACallerThatHasGoneOrWhoseTimeHasPassed) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
     const QDBusConnection bus = QDBusConnection::sessionBus();
+    QObject owner;
 
     // The connection closes once its last handle goes with the name.
     const QString leaving =
@@ -36,7 +37,7 @@ TEST(CallerWatch, withdrawsTheCommandOfACallerThatHasGoneOrWhoseTimeHasPassed) {
             .baseService();
     bool leftWithdrawn = false;
     auto left = waitingCommand(&leftWithdrawn);
-    CallerWatch::watch(bus, leaving, left);
+    CallerWatch::watch(bus, leaving, left, &owner);
     QTest::qWait(200);
     EXPECT_FALSE(leftWithdrawn);
     QDBusConnection::disconnectFromBus(QStringLiteral("leaving"));
@@ -44,7 +45,7 @@ TEST(CallerWatch, withdrawsTheCommandOfACallerThatHasGoneOrWhoseTimeHasPassed) {
 
     bool goneWithdrawn = false;
     auto gone = waitingCommand(&goneWithdrawn);
-    CallerWatch::watch(bus, QStringLiteral(":1.999999"), gone);
+    CallerWatch::watch(bus, QStringLiteral(":1.999999"), gone, &owner);
     EXPECT_TRUE(QTest::qWaitFor([&] { return goneWithdrawn; }, 10000));
 
     QDBusConnection staying =
@@ -53,7 +54,7 @@ TEST(CallerWatch, withdrawsTheCommandOfACallerThatHasGoneOrWhoseTimeHasPassed) {
     auto timed = waitingCommand(&timedWithdrawn);
     QElapsedTimer waited;
     waited.start();
-    CallerWatch::watch(bus, staying.baseService(), timed, std::chrono::milliseconds(600));
+    CallerWatch::watch(bus, staying.baseService(), timed, &owner, std::chrono::milliseconds(600));
     ASSERT_TRUE(QTest::qWaitFor([&] { return timedWithdrawn; }, 10000));
     EXPECT_GE(waited.elapsed(), 600);
     EXPECT_TRUE(timed->isWithdrawn());
