@@ -107,8 +107,11 @@ DeviceTurns::DeviceTurns() : m_queues(std::make_shared<Turn::Queues>()) {}
 DeviceTurns::~DeviceTurns() = default;
 
 DeviceTurns& DeviceTurns::shared() {
-    static DeviceTurns turns;
-    return turns;
+    // Never destroyed: runs still waiting when the program ends hold what
+    // may not outlive the application (a script's call), and are dropped
+    // with the process.
+    static DeviceTurns* const turns = new DeviceTurns;
+    return *turns;
 }
 
 std::shared_ptr<DeviceTurns::Turn> DeviceTurns::request(const QString& device, const QString& job,
