@@ -43,7 +43,3 @@ QDBusPendingCall OtherProgram::open(const QStringList& paths) {
     call << uris << QVariantMap();
     return m_connection.asyncCall(call, 120000);
 }
-
-QDBusPendingCall OtherProgram::call(const QDBusMessage& message, int timeout) {
-    return m_connection.asyncCall(message, timeout);
-}

@@ -22,8 +22,6 @@ public:
     QDBusPendingCall loadImage(const QString& document, const QString& path);
     // The desktop's Open of the files.
     QDBusPendingCall open(const QStringList& paths);
-    // Any call, waiting the time given for its answer.
-    QDBusPendingCall call(const QDBusMessage& message, int timeout);
 
 private:
     QString m_name;

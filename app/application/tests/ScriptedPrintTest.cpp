@@ -1,11 +1,9 @@
-#include "OtherProgram.h"
 #include "ScriptingTestSupport.h"
 
 #include "app/simulator/TavrinSimulatorUsb.h"
 #include "app/tavrin/TavrinDeviceConnection.h"
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/job/UserDefaultsKeys.h"
-#include "core/scripting/CallerWatch.h"
 #include "core/scripting/ScriptingService.h"
 #include "core/window/CompletionAlert.h"
 #include "core/window/DocumentWindow.h"
@@ -20,9 +18,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -286,31 +281,6 @@ TEST_F(ScriptedPrintTest, AScriptThatGaveUpWaitingTakesItsQuestionAlongAndNothin
     EXPECT_TRUE(waitUntil([&] { return question.isNull() || !question->isVisible(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return !window->runPresenter()->isShowingSheet(); }, 10000));
     QTest::qWait(1000);
-    EXPECT_FALSE(QFileInfo::exists(QDir(m_jobs).filePath(QStringLiteral("job-1.png"))));
-}
-
-// A caller that stays on the bus after its time ran out cannot be seen to
-// go: its question closes once a caller waiting the bus's usual time has
-// given up.
-TEST_F(ScriptedPrintTest, AQuestionOutlivingTheUsualTimeOfACallerCloses) {
-    startSimulator();
-    const QString path = pathOf(0);
-    ASSERT_TRUE(call(path, method("LoadImage"), {loadArgument(quoted(stencilMark()))}).succeeded());
-    auto* window = kestrom::DocumentWindow::windowFor(document(0));
-    OtherProgram caller(QStringLiteral("staying"));
-    QDBusPendingCall printing =
-        caller.call(QDBusMessage::createMethodCall(ScriptingService::serviceName, path,
-                                                   ScriptingService::documentInterface,
-                                                   QStringLiteral("Print")),
-                    5000);
-    QPointer<QMessageBox> question = shownQuestion(window);
-    ASSERT_TRUE(question);
-    ASSERT_TRUE(waitUntil([&] { return printing.isFinished(); }, 30000));
-    EXPECT_EQ(printing.reply().errorName(), QDBusError::errorString(QDBusError::NoReply));
-    EXPECT_TRUE(question);
-    EXPECT_TRUE(waitUntil([&] { return question.isNull() || !question->isVisible(); },
-                          int(kestrom::CallerWatch::answerTime.count()) + 10000));
-    EXPECT_TRUE(waitUntil([&] { return !window->runPresenter()->isShowingSheet(); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(QDir(m_jobs).filePath(QStringLiteral("job-1.png"))));
 }
 

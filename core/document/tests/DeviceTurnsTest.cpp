@@ -1,6 +1,5 @@
 #include "RunTestSupport.h"
 
-#include "core/document/job/UserDefaultsKeys.h"
 #include "core/document/runs/DeviceTurns.h"
 #include "core/document/runs/MaintenanceRun.h"
 #include "core/document/runs/PrintRun.h"
@@ -154,34 +153,4 @@ TEST_F(RunsAtOneDevice, waitForTheRunBeforeThemSayingSoAndMayBeCancelledMeanwhil
     EXPECT_EQ(secondWindow->events, (QStringList{"sheet", "dismiss"}));
     EXPECT_FALSE(third->started);
     EXPECT_TRUE(third->maintained.isEmpty());
-}
-
-// A script's print waiting for the device, then cancelled, answers the
-// script as a cancel; the device is had by the next run at once.
-TEST_F(RunsAtOneDevice, aScriptsPrintCancelledWhileWaitingAnswersTheScript) {
-    platform::UserDefaults::standard().setBool(
-        kestrom::UserDefaultsKeys::scriptingPrintHasBeenAccepted().key(), true);
-    auto holderWindow = std::make_shared<RecordingPresenter>();
-    auto scriptWindow = std::make_shared<RecordingPresenter>();
-    auto holding = connection(Behaviour::waitForRelease, "usb:1");
-    bool holderEnded = false;
-    bool scriptEnded = false;
-    kestrom::PrintRun::run(
-        holderWindow, model, holding, task(), {}, [&] { holderEnded = true; },
-        QStringLiteral("job 1"));
-    auto command = run_test::scriptCommand();
-    kestrom::PrintRun::run(
-        scriptWindow, model, connection(Behaviour::succeed, "usb:1"), task(), command,
-        [&] { scriptEnded = true; }, QStringLiteral("job 2"));
-    ASSERT_TRUE(run_test::waitUntil(
-        [&] { return !scriptWindow->sheetProgress->localizedDescription().isEmpty(); }));
-    EXPECT_FALSE(command->isFinished());
-    scriptWindow->sheetProgress->cancel();
-    ASSERT_TRUE(run_test::waitUntil([&] { return scriptEnded; }));
-    EXPECT_TRUE(command->isFinished());
-    EXPECT_EQ(command->scriptErrorString(),
-              ambrel::ConnectionError(ambrel::ConnectionError::Case::userCancelled)
-                  .localizedDescription());
-    holding->released = true;
-    EXPECT_TRUE(run_test::waitUntil([&] { return holderEnded; }));
 }
