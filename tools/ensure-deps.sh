@@ -20,6 +20,9 @@ packages=(
   # The keyboard tests of alerts on X11, and the accessibility test: a display
   # server, the accessibility bus and a client of it, as a screen reader.
   xvfb xauth at-spi2-core python3-pyatspi
+  # A window manager on that display, for the tests of a window it
+  # maximizes, restores and resizes, and xprop to see that it has started.
+  openbox x11-utils
   # The completion alert's movie: Qt Multimedia, whose backend here is
   # GStreamer, with what reads an MP4 (-good) and decodes H.264 (-libav).
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav

@@ -6,6 +6,7 @@
 #include "core/window/ToolbarIcon.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QSplitter>
 #include <QToolBar>
@@ -35,6 +36,8 @@ const QString machineIdentifier = QStringLiteral("machine");
 const QString separatorIdentifier = QStringLiteral("separate1");
 const QString canvasIdentifier = QStringLiteral("canvas");
 const QString inspectorIdentifier = QStringLiteral("inspector");
+
+constexpr int minimumSeparatorWidth = 12;
 
 } // namespace
 
@@ -113,7 +116,7 @@ QAction* ToolbarController::item(const QString& identifier) {
     } else if (identifier == separatorIdentifier) {
         m_trackingSeparator = new TrackingSeparator;
         m_trackingSeparator->setObjectName(QStringLiteral("TrackingSeparator"));
-        m_trackingSeparator->setFixedWidth(12);
+        m_trackingSeparator->setFixedWidth(minimumSeparatorWidth);
         action->setDefaultWidget(m_trackingSeparator);
     } else if (identifier == inspectorIdentifier) {
         action->setText(KestromText::text("Toolbar_Sidebar"));
@@ -159,20 +162,26 @@ bool ToolbarController::eventFilter(QObject* watched, QEvent* event) {
 
 void ToolbarController::updateSeparatorWidth() {
     if (!m_trackingSeparator || !m_splitViewController || m_splitViewController->count() < 2 ||
-        !m_trackingSeparator->isVisible()) {
+        !m_toolbar->isVisible()) {
         return;
     }
     QSplitterHandle* divider = m_splitViewController->handle(1);
     const QWidget* inspector = m_splitViewController->widget(1);
-    if (!divider || !inspector || !inspector->isVisible()) {
-        m_trackingSeparator->setFixedWidth(12);
-        return;
+    const bool tracks = divider && inspector && inspector->isVisible();
+    // A toolbar grown narrower than the separator hides it, and the items
+    // after it, behind its overflow arrow, where its place tells nothing: at
+    // its least width it is laid out again, and then follows the divider.
+    int width = minimumSeparatorWidth;
+    if (tracks && !m_trackingSeparator->isHidden()) {
+        const int dividerX = divider->mapTo(m_toolbar->window(), QPoint(0, 0)).x();
+        const int separatorX = m_trackingSeparator->mapTo(m_toolbar->window(), QPoint(0, 0)).x();
+        width = qMax(minimumSeparatorWidth, dividerX - separatorX);
     }
-    const int dividerX = divider->mapTo(m_toolbar->window(), QPoint(0, 0)).x();
-    const int separatorX = m_trackingSeparator->mapTo(m_toolbar->window(), QPoint(0, 0)).x();
-    const int width = qMax(12, dividerX - separatorX);
-    if (width != m_trackingSeparator->width()) {
+    if (width != m_trackingSeparator->minimumWidth()) {
         m_trackingSeparator->setFixedWidth(width);
+        // A hidden widget's new size does not reach the toolbar's layout by
+        // itself.
+        m_toolbar->layout()->invalidate();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/launch/AppDelegate.h"
 #include "core/window/DocumentWindow.h"
 #include "core/window/MaintenancePopover.h"
+#include "core/window/ToolbarController.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/tests/support/TestPictureWorkers.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
@@ -319,4 +321,56 @@ TEST_F(WindowOnTheScreenTest, ARefusedOrBoundedValueSaysSoUnderItsField) {
         << QToolTip::text().toStdString();
     // Under the field, not over anything else of it.
     reviewScreen(QStringLiteral("density-refused"));
+}
+
+// With a window manager (tools/with-window-manager.sh): the window
+// maximized and restored by it, then narrowed in steps, shows its help and
+// sidebar buttons in the toolbar each time, none behind the toolbar's
+// overflow arrow.
+TEST_F(WindowOnTheScreenTest, TheToolbarKeepsItsButtonsThroughMaximizingAndResizing) {
+    if (qEnvironmentVariableIsEmpty("LUNVIK_WINDOW_MANAGER")) {
+        GTEST_SKIP() << "run under tools/with-window-manager.sh";
+    }
+    DocumentWindow* window =
+        openWindow(ambrel::DeviceDescriptor::supported().first()->modelName(), true);
+    ASSERT_TRUE(window);
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("DocumentToolbar"));
+    ASSERT_TRUE(toolbar);
+    const QSize opened = window->size();
+    const auto buttonsShown = [&] {
+        const auto* overflow =
+            toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+        return window->toolbarController()->helpButton()->isVisible() &&
+               window->toggleInspectorButton()->isVisible() && !(overflow && overflow->isVisible());
+    };
+    // What the window manager does comes over several turns of the event
+    // loop; the toolbar has had its say once the window's size is settled
+    // and a few more turns have gone.
+    const auto settle = [&](const std::function<bool()>& sized) {
+        EXPECT_TRUE(waitUntil(sized, 30000));
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        window->showMaximized();
+        settle([&] { return window->isMaximized() && window->width() > opened.width(); });
+        EXPECT_TRUE(buttonsShown()) << "maximized at " << window->width();
+        window->showNormal();
+        settle([&] { return !window->isMaximized() && window->size() == opened; });
+        EXPECT_TRUE(buttonsShown()) << "restored to " << window->width();
+        if (round == 2) {
+            reviewScreen(QStringLiteral("toolbar-restored"));
+        }
+    }
+    for (int width = 1500; width >= 1100; width -= 50) {
+        if (width > available().width()) {
+            continue;
+        }
+        window->resize(width, opened.height());
+        settle([&] { return window->width() == width; });
+        EXPECT_TRUE(buttonsShown()) << "at " << width;
+    }
 }
