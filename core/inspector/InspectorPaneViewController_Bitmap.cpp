@@ -6,6 +6,7 @@
 #include "core/document/job/PrintDocument.h"
 #include "core/inspector/InspectorAnimations.h"
 #include "core/inspector/InspectorPaneLayout.h"
+#include "core/inspector/InspectorPanesStackViewController.h"
 #include "core/inspector/InspectorSegmentedControl.h"
 #include "core/inspector/InspectorValueSlider.h"
 #include "core/inspector/NumberFormatter.h"
@@ -17,7 +18,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -279,6 +279,10 @@ void InspectorPaneViewController_Bitmap::layoutRows() {
     for (QWidget* row : rows()) {
         row->setVisible(shown.contains(row));
     }
+    m_stackView->activate();
+    if (auto* stack = InspectorPanesStackViewController::of(this)) {
+        stack->layOutNow(this);
+    }
 }
 
 void InspectorPaneViewController_Bitmap::showOptions() {
@@ -306,11 +310,8 @@ void InspectorPaneViewController_Bitmap::showOptions() {
 }
 
 void InspectorPaneViewController_Bitmap::revealPane() {
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-            scroll->ensureWidgetVisible(this, 0, 0);
-            return;
-        }
+    if (auto* stack = InspectorPanesStackViewController::of(this)) {
+        stack->reveal(this);
     }
 }
 

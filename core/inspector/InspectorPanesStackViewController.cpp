@@ -3,7 +3,9 @@
 #include "core/inspector/InspectorAnimations.h"
 #include "core/inspector/InspectorPaneViewController.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -99,6 +101,33 @@ void InspectorPanesStackViewController::updateShadows() {
         m_isBottomOverflown = !hideBottom;
         Q_EMIT bottomOverflownChanged(m_isBottomOverflown);
     }
+}
+
+void InspectorPanesStackViewController::layOutNow(QWidget* from) {
+    // Each layout, once active, tells the one above it that its widget's
+    // size changed; from the bottom up, each then sees the sizes below it.
+    for (QWidget* widget = from; widget && widget != viewport(); widget = widget->parentWidget()) {
+        if (QLayout* layout = widget->layout()) {
+            layout->activate();
+        }
+    }
+    // The scroll area sizes its widget and its range on a layout request.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
+void InspectorPanesStackViewController::reveal(QWidget* widget) {
+    layOutNow(widget);
+    ensureWidgetVisible(widget, 0, 0);
+}
+
+InspectorPanesStackViewController* InspectorPanesStackViewController::of(QWidget* widget) {
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto* stack = qobject_cast<InspectorPanesStackViewController*>(up)) {
+            return stack;
+        }
+    }
+    return nullptr;
 }
 
 void InspectorPanesStackViewController::placeShadows() {

@@ -37,6 +37,16 @@ public:
     void updateShadows();
     QSize sizeHint() const override;
 
+    // Lays out at once the widgets from the given one up to the stack, and
+    // the scrolled range with them: rows shown or hidden reach the stack
+    // otherwise only over several turns of the event loop, after a reveal
+    // that measured the old heights.
+    void layOutNow(QWidget* from);
+    // Scrolls as little as shows the whole of the widget, once laid out.
+    void reveal(QWidget* widget);
+    // The stack a widget lies in, if any.
+    static InspectorPanesStackViewController* of(QWidget* widget);
+
 Q_SIGNALS:
     void topOverflownChanged(bool overflown);
     void bottomOverflownChanged(bool overflown);

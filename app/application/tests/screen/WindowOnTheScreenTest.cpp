@@ -8,6 +8,7 @@
 #include "core/inspector/InspectorPaneViewController_ImageLayout.h"
 #include "core/inspector/InspectorPaneViewController_ImageRepeat.h"
 #include "core/inspector/InspectorPanesStackViewController.h"
+#include "core/inspector/InspectorSegmentedControl.h"
 #include "core/inspector/InspectorViewController.h"
 #include "core/launch/AppDelegate.h"
 #include "core/window/DocumentWindow.h"
@@ -372,5 +373,42 @@ TEST_F(WindowOnTheScreenTest, TheToolbarKeepsItsButtonsThroughMaximizingAndResiz
         window->resize(width, opened.height());
         settle([&] { return window->width() == width; });
         EXPECT_TRUE(buttonsShown()) << "at " << width;
+    }
+}
+
+// A method chosen in the Black and White pane shows the pane whole, its Use
+// Defaults button included, and scrolls the inspector no further than that
+// takes: where all panes fit, not at all.
+TEST_F(WindowOnTheScreenTest, AChosenMethodShowsTheBlackAndWhitePaneWhole) {
+    DocumentWindow* window =
+        openWindow(ambrel::DeviceDescriptor::supported().first()->modelName(), true);
+    ASSERT_TRUE(window);
+    auto* bitmap = window->findChild<kestrom::InspectorPaneViewController_Bitmap*>();
+    ASSERT_TRUE(bitmap);
+    auto* method = bitmap->findChild<kestrom::InspectorSegmentedControl*>();
+    ASSERT_TRUE(method);
+    auto* stack = window->inspectorViewController()->panesStackViewController();
+    QScrollBar* bar = stack->verticalScrollBar();
+    for (const int segment : {1, 0, 1}) {
+        SCOPED_TRACE(method->segment(segment)->text().toStdString());
+        bar->setValue(0);
+        QTest::mouseClick(method->segment(segment), Qt::LeftButton);
+        // The rows shown and hidden are laid out over the next turns.
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        const QRect shown = globalFrame(stack->viewport());
+        const QRect pane = globalFrame(bitmap);
+        EXPECT_TRUE(shown.contains(globalFrame(bitmap->revertButton())))
+            << "Use Defaults at " << globalFrame(bitmap->revertButton()).bottom() << " below "
+            << shown.bottom();
+        EXPECT_TRUE(shown.contains(pane));
+        if (bar->value() > 0) {
+            EXPECT_EQ(pane.bottom(), shown.bottom()) << "scrolled by " << bar->value();
+        }
+        if (segment == 1) {
+            reviewScreen(QStringLiteral("halftone-chosen"));
+        }
     }
 }
