@@ -1,12 +1,15 @@
 #include "core/inspector/InspectorNumberTextField.h"
 
 #include "core/document/job/KestromText.h"
+#include "core/document/job/QuotedText.h"
 #include "core/inspector/InspectorAnimations.h"
 #include "core/mathparser/Evaluator.h"
 #include "core/mathparser/MathParserError.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
@@ -26,33 +29,57 @@ InspectorNumberTextField::InspectorNumberTextField(QWidget* parent) : QLineEdit(
         if (m_invalid && (text() == m_committedText || evaluate(text(), formatter()))) {
             setMarkedInvalid(false);
         }
+        // A note speaks of the text it was shown with.
+        if (text() != m_notedText) {
+            hideNote();
+        }
     });
 }
 
 namespace {
 
-// Why a text gives no number, in a few words; nothing where it is just not
-// one (a word that names nothing, "abc", is that too).
-QString refusalReason(const QString& text) {
+// Texts a note quotes are cut to this many characters, the last an
+// ellipsis: anything can be typed or pasted into a field.
+constexpr qsizetype longestQuote = 16;
+
+QString shortened(const QString& text) {
+    return QuotedText::shortened(text, longestQuote);
+}
+
+// Why a text gives no number: one whose value is beyond any number has a
+// sentence of its own; others a reason in a few words, or none where the
+// text is just not a number (a word that names nothing, "abc", is that too).
+struct Refusal {
+    bool tooLarge = false;
+    QString reason;
+};
+
+Refusal refusalOf(const QString& text) {
     using Case = MathParserError::Case;
+    const auto because = [](const char* key) {
+        return Refusal{false, KestromText::text(QString::fromLatin1(key))};
+    };
+    // A number written out whose value is beyond any (a thousand digits).
+    if (std::isinf(QLocale::c().toDouble(text.trimmed()))) {
+        return {true, {}};
+    }
     try {
-        const double value = Evaluator::defaultEvaluator().evaluate(text);
-        return std::isfinite(value) ? QString()
-                                    : KestromText::text("Inspector_NumberField_Reason_TooLarge");
+        return {std::isinf(Evaluator::defaultEvaluator().evaluate(text)), {}};
     } catch (const MathParserError& error) {
         switch (error.kind().value()) {
         case Case::divideByZero:
-            return KestromText::text("Inspector_NumberField_Reason_DivideByZero");
+            return because("Inspector_NumberField_Reason_DivideByZero");
         case Case::missingCloseParenthesis:
-            return KestromText::text("Inspector_NumberField_Reason_MissingCloseParenthesis");
+            return because("Inspector_NumberField_Reason_MissingCloseParenthesis");
         case Case::missingOpenParenthesis:
-            return KestromText::text("Inspector_NumberField_Reason_MissingOpenParenthesis");
+            return because("Inspector_NumberField_Reason_MissingOpenParenthesis");
         case Case::unknownFunction:
         case Case::unknownVariable:
-            return error.kind().name() == text.trimmed()
-                       ? QString()
-                       : KestromText::text("Inspector_NumberField_Reason_Unknown")
-                             .arg(error.kind().name());
+            if (error.kind().name() == text.trimmed()) {
+                return {};
+            }
+            return {false, KestromText::text("Inspector_NumberField_Reason_Unknown")
+                               .arg(shortened(error.kind().name()))};
         default:
             return {};
         }
@@ -63,13 +90,51 @@ QString refusalReason(const QString& text) {
 
 } // namespace
 
-void InspectorNumberTextField::showNote(const QString& note) {
+void InspectorNumberTextField::setNoteLabel(QLabel* label) {
+    m_noteLabel = label;
+    if (label) {
+        label->setWordWrap(true);
+        // Its lines wrap to the room the pane has; a long word never
+        // widens the pane.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+        label->setTextFormat(Qt::PlainText);
+        label->hide();
+    }
+}
+
+QLabel* InspectorNumberTextField::noteLabel() const {
+    return m_noteLabel;
+}
+
+void InspectorNumberTextField::showNote(const QString& note, bool refusal) {
+    m_notedText = text();
+    if (m_noteLabel) {
+        QPalette colours = m_noteLabel->parentWidget() ? m_noteLabel->parentWidget()->palette()
+                                                       : m_noteLabel->palette();
+        if (refusal) {
+            colours.setColor(QPalette::WindowText, QColor(0xd9, 0x30, 0x25));
+        }
+        m_noteLabel->setPalette(colours);
+        m_noteLabel->setText(note);
+        m_noteLabel->show();
+        return;
+    }
     // After the turn in which a Tab moves the focus on, which would hide it.
     QTimer::singleShot(0, this, [this, note] {
-        if (isVisible()) {
+        if (isVisible() && m_notedText == text()) {
             QToolTip::showText(mapToGlobal(QPoint(0, height())), note, this);
         }
     });
+}
+
+void InspectorNumberTextField::hideNote() {
+    if (m_noteLabel) {
+        m_noteLabel->hide();
+    } else if (QToolTip::isVisible() && QToolTip::text() == toolTip()) {
+        QToolTip::hideText();
+    }
 }
 
 void InspectorNumberTextField::setMarkedInvalid(bool invalid) {
@@ -81,20 +146,24 @@ void InspectorNumberTextField::setMarkedInvalid(bool invalid) {
             m_plainDescription = accessibleDescription();
             m_plainToolTip = toolTip();
         }
-        const QString reason = refusalReason(text());
-        const QString description =
-            reason.isEmpty()
-                ? KestromText::text(QStringLiteral("Inspector_NumberField_Invalid"))
-                      .arg(text(), m_committedText)
-                : KestromText::text(QStringLiteral("Inspector_NumberField_InvalidBecause"))
-                      .arg(text(), reason, m_committedText);
+        const Refusal refusal = refusalOf(text());
+        const QString typed = shortened(text());
+        QString description;
+        if (refusal.tooLarge) {
+            description = KestromText::text(QStringLiteral("Inspector_NumberField_TooLarge"))
+                              .arg(typed, m_committedText);
+        } else if (refusal.reason.isEmpty()) {
+            description = KestromText::text(QStringLiteral("Inspector_NumberField_Invalid"))
+                              .arg(typed, m_committedText);
+        } else {
+            description = KestromText::text(QStringLiteral("Inspector_NumberField_InvalidBecause"))
+                              .arg(typed, refusal.reason, m_committedText);
+        }
         setAccessibleDescription(description);
         setToolTip(description);
-        showNote(description);
+        showNote(description, true);
     } else if (m_invalid) {
-        if (QToolTip::isVisible() && QToolTip::text() == toolTip()) {
-            QToolTip::hideText();
-        }
+        hideNote();
         setAccessibleDescription(m_plainDescription);
         setToolTip(m_plainToolTip);
     }
@@ -174,11 +243,7 @@ bool InspectorNumberTextField::commitEditing(bool always) {
     }
     const double clamped = clamp(*value);
     const QString shown = format(clamped);
-    // A value beyond the limits is not taken silently.
-    if (clamped != *value) {
-        showNote(KestromText::text(QStringLiteral("Inspector_NumberField_Clamped"))
-                     .arg(format(*value).isEmpty() ? text() : format(*value), shown));
-    }
+    const QString typed = text().trimmed();
     // Passing through a field (Tab, Return on the same text) writes nothing,
     // so it leaves no undo step behind.
     const bool changed = shown != m_committedText;
@@ -186,6 +251,17 @@ bool InspectorNumberTextField::commitEditing(bool always) {
     // Setting the text, even the same, ends the field's own undo history:
     // once committed, Undo belongs to the document.
     setText(shown);
+    // A value beyond the limits is not taken silently. It is quoted as the
+    // value it gave, unless what was typed says it shorter (1e300).
+    if (clamped != *value) {
+        QString asked = format(*value);
+        if (asked.isEmpty() || (asked.size() > longestQuote && typed.size() < asked.size())) {
+            asked = typed;
+        }
+        showNote(KestromText::text(QStringLiteral("Inspector_NumberField_Clamped"))
+                     .arg(shortened(asked), shown),
+                 false);
+    }
     if (changed || always) {
         Q_EMIT committed();
     }

@@ -3,8 +3,11 @@
 #include "core/inspector/NumberFormatter.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <optional>
+
+class QLabel;
 
 namespace kestrom {
 
@@ -17,7 +20,8 @@ namespace kestrom {
 // for the large step), Escape may put back a default. Text that was refused
 // stays marked as invalid, on the screen and to assistive technology, with
 // the reason under the field, until it gives a number or the value in force
-// comes back. A value beyond the bounds is shown as brought into them.
+// comes back. A value beyond the bounds is shown as brought into them, and
+// says so under the field until the field's text changes again.
 class InspectorNumberTextField : public QLineEdit {
     Q_OBJECT
 public:
@@ -66,6 +70,14 @@ public:
     // Whether the text shown was refused as giving no number.
     bool isMarkedInvalid() const { return m_invalid; }
 
+    // The label under the field in its pane that says why a text was
+    // refused or a value bounded, shown only while it has something to say;
+    // the field's pane lays it out in a row of its own, so that it pushes
+    // the rows below down rather than covering them. Without one the note
+    // shows as a tooltip under the field.
+    void setNoteLabel(QLabel* label);
+    QLabel* noteLabel() const;
+
 Q_SIGNALS:
     // A value was committed (the field's action).
     void committed();
@@ -79,8 +91,10 @@ protected:
 
 private:
     void setMarkedInvalid(bool invalid);
-    // A note shown under the field, as a tooltip is.
-    void showNote(const QString& note);
+    // A note under the field, in its label or as a tooltip; a refusal's in
+    // the colour of the mark.
+    void showNote(const QString& note, bool refusal);
+    void hideNote();
     bool step(double amount);
     QString format(double value) const;
 
@@ -97,6 +111,10 @@ private:
     // marked.
     QString m_plainDescription;
     QString m_plainToolTip;
+    QPointer<QLabel> m_noteLabel;
+    // The text the field showed when its note went up: the note goes once
+    // the text is another.
+    QString m_notedText;
 };
 
 } // namespace kestrom

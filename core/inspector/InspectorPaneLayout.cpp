@@ -62,10 +62,20 @@ InspectorNumberTextField* InspectorPaneLayout::addNumberRow(QGridLayout* grid,
     if (!unit.isEmpty()) {
         grid->addWidget(new QLabel(unit, pane), row, 2);
     }
+    addNote(grid, field, 1, 3);
     if (captionOut) {
         *captionOut = label;
     }
     return field;
+}
+
+QLabel* InspectorPaneLayout::addNote(QGridLayout* grid, InspectorNumberTextField* field, int column,
+                                     int columnSpan) {
+    auto* note = new QLabel(grid->parentWidget());
+    note->setObjectName(QStringLiteral("FieldNote"));
+    field->setNoteLabel(note);
+    grid->addWidget(note, nextRow(grid), column, 1, columnSpan);
+    return note;
 }
 
 } // namespace kestrom

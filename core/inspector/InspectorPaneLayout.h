@@ -26,6 +26,10 @@ public:
                                                   double maximum, int fractionDigits,
                                                   InspectorSlidableLabel** captionOut = nullptr);
     static QLabel* addCaption(QGridLayout* grid, int row, const QString& caption);
+    // The row under a field where it says why it refused a text or bounded
+    // a value, over the given columns; empty and taking no room until then.
+    static QLabel* addNote(QGridLayout* grid, InspectorNumberTextField* field, int column,
+                           int columnSpan);
     static int nextRow(const QGridLayout* grid);
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/document/job/OptionValue.h"
 #include "core/inspector/InspectorNumberTextField.h"
+#include "core/inspector/InspectorPaneLayout.h"
 #include "core/inspector/InspectorValueSlider.h"
 
 #include <QFontMetrics>
@@ -37,6 +38,7 @@ InspectorPaneNumberParameterViewController::InspectorPaneNumberParameterViewCont
                                  16);
     grid()->addWidget(m_slider, 0, 1);
     grid()->addWidget(m_numberLabel, 0, 2);
+    InspectorPaneLayout::addNote(grid(), m_numberLabel, 1, 2);
     titleLabel()->setBuddy(m_numberLabel);
     // The caption is the field's; the slider beside it says the same.
     m_slider->setAccessibleName(titleLabel()->text());

@@ -53,16 +53,20 @@ Point_mm pointFrom(const QVariant& v) {
 }
 
 // A size dictionary {Width, Height} truncated to whole pixels, else (0, 0).
-// Sides that are negative or too large for any picture count as not valid.
+// Sides that are negative or no number count as not valid. Sides too large
+// for any picture keep their proportion, the longer one as long as a side
+// may be written, for sizeWithinLimits to bring into the window's ranges:
+// a picture is never made too small to print by being too large.
 Size_px sizeFrom(const QVariant& v) {
     const auto d = dictionary(v);
     const auto w = d ? real(d->value(Package::width)) : std::nullopt;
     const auto h = d ? real(d->value(Package::height)) : std::nullopt;
-    constexpr double largest = double(std::numeric_limits<qint32>::max());
-    if (!w || !h || !(*w >= 0 && *w <= largest) || !(*h >= 0 && *h <= largest)) {
+    if (!w || !h || !(*w >= 0 && std::isfinite(*w)) || !(*h >= 0 && std::isfinite(*h))) {
         return {0, 0};
     }
-    return {qint64(std::trunc(*w)), qint64(std::trunc(*h))};
+    constexpr double largest = double(std::numeric_limits<qint32>::max());
+    const double scale = std::max(*w, *h) > largest ? largest / std::max(*w, *h) : 1.0;
+    return {qint64(std::trunc(*w * scale)), qint64(std::trunc(*h * scale))};
 }
 
 // Offsets as far as the window's setters take them.
@@ -298,8 +302,10 @@ std::shared_ptr<const DeviceDescriptor> supportedModel(const std::optional<QStri
 
 SettingsReadingError unsupported(const std::optional<QString>& name,
                                  const DocumentSettings::Application& application) {
-    return SettingsReadingError::deviceIsNotSupported(application.displayName, application.version,
-                                                      name.value_or(QStringLiteral("None")));
+    return name ? SettingsReadingError::deviceIsNotSupported(application.displayName,
+                                                             application.version, *name)
+                : SettingsReadingError::deviceIsNotNamed(application.displayName,
+                                                         application.version);
 }
 
 } // namespace

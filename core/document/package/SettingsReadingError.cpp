@@ -1,6 +1,8 @@
 #include "core/document/package/SettingsReadingError.h"
 
 #include "core/document/job/Framework.h"
+#include "core/document/job/QuotedText.h"
+#include "platform/StringFormat.h"
 
 namespace kestrom {
 
@@ -12,22 +14,10 @@ namespace {
 // this many characters of each, the last being an ellipsis.
 constexpr qsizetype maximumShownLength = 64;
 
-QString shortened(const QString& text) {
-    if (text.size() <= maximumShownLength) {
-        return text;
-    }
-    qsizetype kept = maximumShownLength - 1;
-    // Never half of a character outside the Basic Multilingual Plane.
-    if (text.at(kept - 1).isHighSurrogate()) {
-        --kept;
-    }
-    return text.left(kept) + QChar(0x2026);
-}
-
 QList<platform::FormatArgument> arguments(const QStringList& texts) {
     QList<platform::FormatArgument> list;
     for (const QString& text : texts) {
-        list.append(shortened(text));
+        list.append(QuotedText::shortened(text, maximumShownLength));
     }
     return list;
 }
@@ -48,6 +38,24 @@ SettingsReadingError SettingsReadingError::deviceIsNotSupported(const QString& a
                                                                 const QString& appVersion,
                                                                 const QString& modelName) {
     return SettingsReadingError(Case::deviceIsNotSupported, {appName, appVersion, modelName});
+}
+
+SettingsReadingError SettingsReadingError::deviceIsNotNamed(const QString& appName,
+                                                            const QString& appVersion) {
+    SettingsReadingError error(Case::deviceIsNotSupported,
+                               {appName, appVersion, QStringLiteral("None")});
+    error.m_namesNoModel = true;
+    return error;
+}
+
+QString SettingsReadingError::localizedDescription() const {
+    if (m_namesNoModel) {
+        return platform::StringFormat::format(
+            table().getLocalizedStringOrKey(
+                QStringLiteral("Error_settingsReading_deviceIsNotSupported_noModelName")),
+            arguments(m_payload.mid(0, 2)));
+    }
+    return LocalizableError::localizedDescription();
 }
 
 QString SettingsReadingError::codeIdentifier() const {

@@ -18,6 +18,9 @@ public:
     static SettingsReadingError deviceIsNotSupported(const QString& appName,
                                                      const QString& appVersion,
                                                      const QString& modelName);
+    // A document whose model name is missing or not a text: its payload
+    // names the model "None", its message says that it names none.
+    static SettingsReadingError deviceIsNotNamed(const QString& appName, const QString& appVersion);
 
     Case errorCase() const { return m_case; }
     // The case's texts in their order (see the factories), whole; the
@@ -26,6 +29,7 @@ public:
 
     QString errorTypeIdentifier() const override { return QStringLiteral("settingsReading"); }
     QString codeIdentifier() const override;
+    QString localizedDescription() const override;
     QList<platform::FormatArgument> descriptionFormatArguments() const override;
     QList<platform::FormatArgument> recoverySuggestionFormatArguments() const override;
     ambrel::LocalizedStringTable table() const override;
@@ -38,6 +42,7 @@ private:
 
     Case m_case;
     QStringList m_payload;
+    bool m_namesNoModel = false;
 };
 
 } // namespace kestrom

@@ -197,6 +197,19 @@ TEST_F(PackageTest, aModelNoPluginServesIsRefusedByName) {
               QStringList({"Lunvik", "1.9.3", "None"}));
     EXPECT_EQ(reasonFor(savedSettings({{"modelName", 7}})),
               QStringList({"Lunvik", "1.9.3", "None"}));
+    // The message says that the document names no model, not that it names
+    // one called None.
+    try {
+        DocumentPackage::apply(
+            document,
+            DocumentPackage::load(&testworkers::pool(),
+                                  packageWith(savedSettings({{"modelName", 7}}))),
+            app);
+        ADD_FAILURE() << "opened";
+    } catch (const SettingsReadingError& error) {
+        EXPECT_EQ(error.localizedDescription(), "The document does not name the model it was made "
+                                                "for, so Lunvik 1.9.3 cannot open it.");
+    }
 }
 
 TEST_F(PackageTest, theMessageShortensALongModelName) {
@@ -395,6 +408,14 @@ TEST_F(PackageTest, placementValuesNoSetterMakesAreBroughtIntoTheRangesOfTheWind
     EXPECT_EQ(huge->imageRepeatXCount(), 50);
     EXPECT_EQ(huge->minimumSeparatedXMargin_mm(), 600.0);
 
+    // Sides longer than any picture may have are brought down the same way,
+    // never to nothing.
+    EXPECT_EQ(
+        opened({{"modelName", alderName}, {"imageSize_px", size(1e12, 5e11)}})->imageSize_px(),
+        (Size_px{8000, 4000}));
+    EXPECT_EQ(
+        opened({{"modelName", alderName}, {"imageSize_px", size(1e300, 1e300)}})->imageSize_px(),
+        (Size_px{8000, 8000}));
     // Sides longer than any picture at its actual size, neither typed nor
     // fitted, keep their proportion.
     EXPECT_EQ(

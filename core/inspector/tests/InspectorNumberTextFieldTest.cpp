@@ -1,12 +1,13 @@
 #include "core/inspector/InspectorNumberTextField.h"
 #include "core/inspector/InspectorAnimations.h"
+#include "core/inspector/InspectorPaneLayout.h"
 #include "core/inspector/tests/InspectorTestSupport.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QLabel>
 #include <QSignalSpy>
-#include <QToolTip>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ using namespace kestrom::test;
 
 namespace {
 
-// A window with the field under test and a neighbour to tab to.
+// A window with the field under test, its note under it as a pane lays it
+// out, and a neighbour to tab to.
 struct FieldWindow {
     QWidget window;
     InspectorNumberTextField* field = new InspectorNumberTextField;
@@ -25,9 +27,10 @@ struct FieldWindow {
     explicit FieldWindow(std::optional<double> minimum = std::nullopt,
                          std::optional<double> maximum = std::nullopt,
                          QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(field);
-        layout->addWidget(next);
+        auto* layout = new QGridLayout(&window);
+        layout->addWidget(field, 0, 0);
+        InspectorPaneLayout::addNote(layout, field, 0, 1);
+        layout->addWidget(next, 2, 0);
         NumberFormatter formatter(locale);
         formatter.setMinimum(minimum);
         formatter.setMaximum(maximum);
@@ -156,50 +159,67 @@ TEST(InspectorNumberTextFieldTest, RefusedTextStaysMarkedUntilItGivesANumberOrTh
 }
 
 // What the description says is shown where a sighted user sees it: under
-// the field at once, over it on the pointer's return; each reason in its own
-// words. A value brought into the bounds says so under the field, also when
-// Tab took the focus on.
+// the field at once, in a row of its own, and over it on the pointer's
+// return; each reason in its own words, quoting at most the start of a long
+// text. A value brought into the bounds says so under the field, also when
+// Tab took the focus on, until the field's text changes.
 TEST(InspectorNumberTextFieldTest, TheReasonForARefusalAndABoundedValueShowUnderTheField) {
     FieldWindow w(1, 8);
     w.field->setDoubleValue(4);
     const auto noteUnderTheField = [&] {
-        QTest::qWait(20);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        QCoreApplication::processEvents();
+        QLabel* note = w.field->noteLabel();
+        return note && note->isVisible() ? note->text() : QString();
     };
     const struct {
-        const char* typed;
+        QString typed;
         const char* reason;
     } refusals[] = {
-        {"1/0", "“1/0” is not a number: it divides by zero. The value stays 4."},
-        {"(2+3", "“(2+3” is not a number: a parenthesis is not closed. The value stays 4."},
-        {"2+3)", "“2+3)” is not a number: a parenthesis is closed that was not opened. The "
-                 "value stays 4."},
-        {"sqr(4)", "“sqr(4)” is not a number: “sqr” is not known. The value stays 4."},
-        {"abc", "“abc” is not a number. The value stays 4."},
+        {QStringLiteral("1/0"), "“1/0” is not a number: it divides by zero. The value stays 4."},
+        {QStringLiteral("(2+3"),
+         "“(2+3” is not a number: a parenthesis is not closed. The value stays 4."},
+        {QStringLiteral("2+3)"), "“2+3)” is not a number: a parenthesis is closed that was not "
+                                 "opened. The value stays 4."},
+        {QStringLiteral("sqr(4)"), "“sqr(4)” is not a number: “sqr” is not known. The value "
+                                   "stays 4."},
+        {QStringLiteral("abc"), "“abc” is not a number. The value stays 4."},
+        {QStringLiteral("1e309"), "“1e309” is too large a number. The value stays 4."},
+        {QStringLiteral("-2*1e308"), "“-2*1e308” is too large a number. The value stays 4."},
+        {QString(5000, QLatin1Char('7')),
+         "“777777777777777…” is too large a number. The value stays 4."},
+        {QStringLiteral("1+") + QString(300, QLatin1Char('x')),
+         "“1+xxxxxxxxxxxxx…” is not a number: “xxxxxxxxxxxxxxx…” is not known. The value stays "
+         "4."},
     };
     for (const auto& refusal : refusals) {
-        typeAndReturn(w.field, QString::fromUtf8(refusal.typed));
+        SCOPED_TRACE(refusal.reason);
+        typeAndReturn(w.field, refusal.typed);
         EXPECT_EQ(noteUnderTheField(), QString::fromUtf8(refusal.reason));
         EXPECT_EQ(w.field->toolTip(), QString::fromUtf8(refusal.reason));
         EXPECT_EQ(w.field->accessibleDescription(), QString::fromUtf8(refusal.reason));
     }
-    // Corrected, the note goes (as a tooltip goes, after a moment).
+    // The note takes a row of its own: the neighbour below moves down.
+    EXPECT_GE(w.next->y(), w.field->noteLabel()->geometry().bottom());
+    // Corrected, the note goes.
     typeAndReturn(w.field, QStringLiteral("5"));
     EXPECT_EQ(w.field->toolTip(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(noteUnderTheField(), QString());
 
     typeAndReturn(w.field, QStringLiteral("99"));
     EXPECT_EQ(w.field->text(), QStringLiteral("8"));
     EXPECT_EQ(noteUnderTheField(), QStringLiteral("99 is beyond the limits: 8 is used."));
+    typeAndReturn(w.field, QStringLiteral("1e300"));
+    EXPECT_EQ(noteUnderTheField(), QStringLiteral("1e300 is beyond the limits: 8 is used."));
     w.field->selectAll();
     QTest::keyClicks(w.field, QStringLiteral("-3"));
     QTest::keyClick(w.field, Qt::Key_Tab);
     EXPECT_EQ(w.field->text(), QStringLiteral("1"));
     EXPECT_TRUE(w.next->hasFocus());
     EXPECT_EQ(noteUnderTheField(), QStringLiteral("-3 is beyond the limits: 1 is used."));
+    // Shown another value, the field no longer speaks of that one.
+    w.field->setDoubleValue(2);
+    EXPECT_EQ(noteUnderTheField(), QString());
     // Within the bounds nothing is said.
-    QToolTip::hideText();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     typeAndReturn(w.field, QStringLiteral("6"));
     EXPECT_EQ(noteUnderTheField(), QString());
 }

@@ -7,8 +7,10 @@
 #include "core/inspector/InspectorPaneViewController_Bitmap.h"
 #include "core/inspector/InspectorPaneViewController_ImageLayout.h"
 #include "core/inspector/InspectorPaneViewController_ImageRepeat.h"
+#include "core/inspector/InspectorPaneViewController_Print.h"
 #include "core/inspector/InspectorPanesStackViewController.h"
 #include "core/inspector/InspectorSegmentedControl.h"
+#include "core/inspector/InspectorSlidableLabel.h"
 #include "core/inspector/InspectorViewController.h"
 #include "core/launch/AppDelegate.h"
 #include "core/window/DocumentWindow.h"
@@ -20,7 +22,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -29,7 +33,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -287,8 +290,11 @@ TEST_F(WindowOnTheScreenTest, AFieldReachedByItsPopoverOrByTabIsTypedOver) {
     EXPECT_FALSE(reached->text().startsWith(QStringLiteral("2 2")));
 }
 
-// The stencil's density, typed beyond its limit and then as no number: the
-// window says under the field that 8 is used, then why the text was refused.
+// A refused or bounded value says so under its field, in a row of its own
+// that pushes the rows below down: the note of the stencil's density, typed
+// beyond its limit and then as no number, stays clear of the Prepare
+// Stencil button; Width's of the Height row. Text pasted by the hundred
+// thousand characters is quoted by its start, within the inspector.
 TEST_F(WindowOnTheScreenTest, ARefusedOrBoundedValueSaysSoUnderItsField) {
     DocumentWindow* window =
         openWindow(ambrel::DeviceDescriptor::supported().first()->modelName(), true);
@@ -301,27 +307,69 @@ TEST_F(WindowOnTheScreenTest, ARefusedOrBoundedValueSaysSoUnderItsField) {
         }
     }
     ASSERT_TRUE(density);
-    const auto typeAndReturn = [&](const QString& text) {
-        density->setFocus(Qt::MouseFocusReason);
-        density->selectAll();
-        QTest::keyClicks(density, text);
-        QTest::keyClick(density, Qt::Key_Return);
-        QTest::qWait(20);
+    auto* print = window->findChild<kestrom::InspectorPaneViewController_Print*>();
+    ASSERT_TRUE(print);
+    auto* layout = window->findChild<kestrom::InspectorPaneViewController_ImageLayout*>();
+    ASSERT_TRUE(layout);
+    const auto enter = [&](InspectorNumberTextField* field, const QString& text) {
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Return);
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
     };
-    typeAndReturn(QStringLiteral("99"));
+    const auto shownNote = [](InspectorNumberTextField* field) {
+        return field->noteLabel() && field->noteLabel()->isVisible() ? field->noteLabel()->text()
+                                                                     : QString();
+    };
+    const QRect inspector = globalFrame(window->inspectorViewController());
+    const auto expectClear = [&](InspectorNumberTextField* field,
+                                 const QList<const QWidget*>& neighbours) {
+        const QRect note = globalFrame(field->noteLabel());
+        EXPECT_TRUE(inspector.contains(note));
+        EXPECT_GE(note.top(), globalFrame(field).bottom());
+        for (const QWidget* neighbour : neighbours) {
+            EXPECT_FALSE(note.intersects(globalFrame(neighbour)))
+                << neighbour->metaObject()->className();
+        }
+    };
+
+    enter(density, QStringLiteral("99"));
     EXPECT_EQ(density->text(), QStringLiteral("8"));
-    ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("99 is beyond the limits: 8 is used."));
+    EXPECT_EQ(shownNote(density), QStringLiteral("99 is beyond the limits: 8 is used."));
+    expectClear(density, {print->printButton()});
     reviewScreen(QStringLiteral("density-bounded"));
 
-    typeAndReturn(QStringLiteral("1/0"));
+    enter(density, QStringLiteral("1/0"));
     EXPECT_TRUE(density->isMarkedInvalid());
-    ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), density->accessibleDescription());
-    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("divides by zero")))
-        << QToolTip::text().toStdString();
-    // Under the field, not over anything else of it.
+    EXPECT_EQ(shownNote(density), density->accessibleDescription());
+    EXPECT_TRUE(shownNote(density).contains(QStringLiteral("divides by zero")))
+        << shownNote(density).toStdString();
+    expectClear(density, {print->printButton()});
     reviewScreen(QStringLiteral("density-refused"));
+    // Corrected, the note goes.
+    enter(density, QStringLiteral("3"));
+    EXPECT_EQ(shownNote(density), QString());
+
+    InspectorNumberTextField* width = layout->imageWidthTextField();
+    InspectorNumberTextField* height = layout->imageHeightTextField();
+    enter(width, QString(200000, QLatin1Char('9')));
+    EXPECT_TRUE(width->isMarkedInvalid());
+    EXPECT_TRUE(shownNote(width).startsWith(QStringLiteral("“99999999")))
+        << shownNote(width).size();
+    EXPECT_LT(shownNote(width).size(), 100);
+    EXPECT_EQ(width->accessibleDescription(), shownNote(width));
+    for (const auto* caption :
+         height->parentWidget()->findChildren<kestrom::InspectorSlidableLabel*>()) {
+        if (caption->targetTextField() == height) {
+            expectClear(width, {height, caption});
+        }
+    }
+    reviewScreen(QStringLiteral("width-refused"));
 }
 
 // With a window manager (tools/with-window-manager.sh): the window
