@@ -327,6 +327,9 @@ TEST_F(PictureWaitWindowTest, RevertToAPdfThatCannotBeDrawnInTimeOpensTheSetting
     stall.release();
     EXPECT_LT(probe.stop(), 2000);
     ASSERT_TRUE(alert);
+    // The heading says the same as the text under it.
+    EXPECT_EQ(alert->text(),
+              QStringLiteral("The picture of the document “Job.lunvik” could not be drawn."));
     EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("could not be drawn in time")))
         << alert->informativeText().toStdString();
     EXPECT_FALSE(alert->informativeText().contains(QStringLiteral("damaged")));

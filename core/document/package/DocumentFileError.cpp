@@ -78,7 +78,11 @@ platform::Error DocumentFileError::pictureNotRead(const QString& path, Damage da
         }
     }();
     platform::Error::UserInfo info;
-    info.localizedDescription = text("DocumentFile_PictureNotRead", {QFileInfo(path).fileName()});
+    // A picture that was read but not drawn in time is not called unread.
+    info.localizedDescription =
+        text(damage == Damage::pictureNotDrawn ? "DocumentFile_PictureNotDrawn"
+                                               : "DocumentFile_PictureNotRead",
+             {QFileInfo(path).fileName()});
     // What was not read stays in the package until the user decides.
     QString suggestion = text(reason);
     if (damage != Damage::missingPicture) {
