@@ -862,9 +862,15 @@ DocumentScripting*
 ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& failure, bool& isNew,
                                      bool forOtherProgram) {
     followDocuments();
-    // A document that a picture is on its way into is taken.
-    for (Document* document : listedDocuments()) {
+    // A document that a picture is on its way into is taken. The user's own
+    // picture looks first in the window it was chosen in.
+    const QList<Document*> candidates =
+        forOtherProgram || !m_controller ? listedDocuments() : m_controller->documentsFrontFirst();
+    for (Document* document : candidates) {
         DocumentScripting* scripting = scriptingOf(document);
+        if (!scripting) {
+            continue;
+        }
         if (!scripting->document().job().originalImage() && !scripting->isShowingSheet() &&
             !scripting->isImporting()) {
             return scripting;

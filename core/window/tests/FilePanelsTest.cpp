@@ -142,6 +142,33 @@ TEST_F(FilePanelsTest, FileOpenTakesPicturesIntoTheEmptyDocumentElseANewOne) {
     EXPECT_EQ(job(untitled)->job().originalImage()->fileURL(), QUrl::fromLocalFile(first));
 }
 
+// With two empty windows, File › Open in the one in front takes the picture
+// into that one, whichever was made first; the other stays empty.
+TEST_F(FilePanelsTest, FileOpenTakesAPictureIntoTheEmptyWindowItWasChosenIn) {
+    delegate.newDocument();
+    delegate.newDocument();
+    ASSERT_EQ(documents().size(), 2);
+    for (kestrom::Document* front : {documents().last(), documents().first()}) {
+        SCOPED_TRACE(front->displayName().toStdString());
+        kestrom::Document* other =
+            front == documents().first() ? documents().last() : documents().first();
+        DocumentWindow* window = DocumentWindow::windowFor(front);
+        window->raise();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QFileDialog* panel = openPanel();
+        ASSERT_TRUE(panel);
+        const QString chosen = picture(front->displayName() + QStringLiteral("/stamp.png"));
+        choose(panel, chosen);
+        ASSERT_TRUE(waitUntil([&] { return job(front)->job().originalImage() != nullptr; }));
+        EXPECT_EQ(job(front)->job().originalImage()->fileURL(), QUrl::fromLocalFile(chosen));
+        EXPECT_FALSE(job(other)->job().originalImage());
+        EXPECT_EQ(documents().size(), 2);
+        // Emptied again for the other way round.
+        job(front)->job().setOriginalImage(nullptr);
+    }
+}
+
 TEST_F(FilePanelsTest, PanelsStartInTheDocumentsFolderElseThePicturesElseHome) {
     EXPECT_EQ(PanelStartFolder::of(nullptr), QDir::homePath());
     delegate.newDocument();
