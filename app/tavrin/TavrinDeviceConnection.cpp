@@ -229,7 +229,11 @@ void TavrinDeviceConnection::print(const ambrel::PrintTask& task,
         if (counted.bytesSent() < perColumn) {
             throw; // no column is known to have gone out
         }
-        throw TavrinJobInterruptedError(counted.bytesSent() / perColumn, columnCount, error);
+        const TavrinJobInterruptedError interrupted(counted.bytesSent() / perColumn, columnCount,
+                                                    error);
+        // How far the job got, counted as the window counts it.
+        platform::Log::line(QStringLiteral("Device error: ") + interrupted.localizedDescription());
+        throw interrupted;
     }
 
     postToProgress(progress, [](platform::Progress& p) {

@@ -114,12 +114,10 @@ void BlackWhiteSendable::sendPackedColumns(const BlackWhiteColumnPacker& packer,
                 sent += count;
             }
         } catch (const std::bad_alloc&) {
-            platform::Log::line(QStringLiteral("no memory for column %1/%2").arg(c + 1).arg(width));
-            // Columns may have gone out already: the job ends as a failed send ends it.
+            // Columns may have gone out already: the job ends as a failed send
+            // ends it. The error says so on standard error, and the connection
+            // how far the job got, as the window does.
             fennick::MakeNSErrorWithIOReturn(platform::UsbResult::noMemory)->raise();
-        } catch (...) {
-            platform::Log::line(QStringLiteral("error sending column %1/%2").arg(c + 1).arg(width));
-            throw;
         }
         if (isLast || c % progressEvery == 0) {
             postCompletedUnits(progress, c + 1);

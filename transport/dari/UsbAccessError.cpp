@@ -40,9 +40,10 @@ QString recoverySuggestion() {
 } // namespace
 
 platform::Error UsbAccessError::make() {
-    platform::Log::line(QStringLiteral("The device's file may not be opened by this user."));
     platform::Error::UserInfo info;
     info.localizedDescription = DariText::text(QStringLiteral("Error_usb_notPrivileged"));
+    // In the window's words, as every device error is.
+    platform::Log::line(QStringLiteral("Device error: ") + *info.localizedDescription);
     // What applies is looked at now: the rule may have come since the start.
     info.localizedRecoverySuggestion = recoverySuggestion();
     return platform::Error(fennick::DeviceErrorDomain, qint64(fennick::PipeErrorCode::couldNotOpen),

@@ -136,6 +136,23 @@ protected:
         return outcome;
     }
 
+    // A print from the menu as above, with what it writes on standard error
+    // (one line each).
+    Outcome printFromMenu(QStringList& standardErrorLines) {
+        QTemporaryFile log;
+        EXPECT_TRUE(log.open());
+        std::fflush(stderr);
+        const int standardError = dup(STDERR_FILENO);
+        dup2(log.handle(), STDERR_FILENO);
+        const Outcome outcome = printFromMenu();
+        std::fflush(stderr);
+        dup2(standardError, STDERR_FILENO);
+        close(standardError);
+        log.seek(0);
+        standardErrorLines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return outcome;
+    }
+
     // Prints until a print completes, as a user does while a device plugged
     // in just now is still being found; whether one did.
     bool printOnceFound() {
@@ -291,10 +308,16 @@ TEST_F(KernelUsbWindowPrint, AUserWithoutAccessIsToldTheDeviceIsThereAndHowToAll
     const auto restorePlaces = qScopeGuard([] { dari::UdevRule::setPlaces(std::nullopt); });
     usb.setNodeAccessible(false);
 
-    const Outcome without = printFromMenu();
+    QStringList lines;
+    const Outcome without = printFromMenu(lines);
     EXPECT_FALSE(without.completed);
     EXPECT_EQ(without.error,
               QStringLiteral("The device is connected, but this user may not use it."));
+    // Standard error says it in the window's words.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Device error: ") + without.error))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("opened by this user")).isEmpty())
+        << lines.join(u'\n').toStdString();
     EXPECT_TRUE(without.errorDetail.contains(QStringLiteral("sudo install -m 644 ") + *shipped +
                                              QStringLiteral(" /etc/udev/rules.d/")))
         << without.errorDetail.toStdString();
@@ -362,21 +385,12 @@ TEST_F(KernelUsbWindowPrint, AKernelPrinterDriverDoesNotStopThePrint) {
 // out, in the window's words, with no call stack and no name of libusb's.
 TEST_F(KernelUsbWindowPrint, ADeviceThatNeverAnswersTimesOut) {
     usb.setTransfersComplete(false);
-    QTemporaryFile log;
-    ASSERT_TRUE(log.open());
-    std::fflush(stderr);
-    const int standardError = dup(STDERR_FILENO);
-    dup2(log.handle(), STDERR_FILENO);
-    const Outcome outcome = printFromMenu();
-    std::fflush(stderr);
-    dup2(standardError, STDERR_FILENO);
-    close(standardError);
+    QStringList lines;
+    const Outcome outcome = printFromMenu(lines);
     EXPECT_FALSE(outcome.completed);
     EXPECT_EQ(outcome.error, QStringLiteral("The device did not answer in time."));
 
-    log.seek(0);
-    const QString written = QString::fromUtf8(log.readAll());
-    const QStringList lines = written.split(u'\n', Qt::SkipEmptyParts);
+    const QString written = lines.join(u'\n');
     const QStringList deviceLines = lines.filter(QStringLiteral("Device error"));
     EXPECT_FALSE(deviceLines.isEmpty()) << written.toStdString();
     for (const QString& line : deviceLines) {
@@ -537,10 +551,17 @@ TEST_F(KernelUsbWindowPrintPluggedLater, TheDeviceIsFoundAtTheNextPrint) {
 // A device lost while the columns go out: the sheet says the job was
 // interrupted and the screen partly exposed.
 TEST_F(KernelUsbWindowPrintDeviceLost, TheSheetSaysTheJobWasInterrupted) {
-    const Outcome outcome = printFromMenu();
+    QStringList lines;
+    const Outcome outcome = printFromMenu(lines);
     EXPECT_FALSE(outcome.completed);
     EXPECT_TRUE(outcome.error.contains(QStringLiteral("partly exposed and probably spoiled")))
         << outcome.error.toStdString();
+    // Standard error counts the columns as the sheet does, in its words.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Device error: ") + outcome.error))
+        << lines.join(u'\n').toStdString();
+    for (const QString& line : lines.filter(QStringLiteral("column"))) {
+        EXPECT_EQ(line, QStringLiteral("Device error: ") + outcome.error);
+    }
     EXPECT_TRUE(outcome.errorDetail.contains(QStringLiteral("load a new one")))
         << outcome.errorDetail.toStdString();
     std::cout << "sheet: " << outcome.error.toStdString() << std::endl;
