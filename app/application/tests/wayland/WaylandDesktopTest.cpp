@@ -57,14 +57,23 @@ using kestrom::ScriptingService;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000) {
+// A wait ends on what it waits for: the event, or the sign that it will not
+// come (a run that ended, a movie that stopped). This bound only keeps a
+// hung test from running on, far beyond what any load makes a wait take.
+constexpr int hangGuard = 100000;
+// The compositor shows what was committed at its next repaint: a picture not
+// on its output after this many screenshots, each a round trip to it, is
+// not going to be, however busy the machine.
+constexpr int screenshotsToShow = 25;
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = hangGuard) {
     return QTest::qWaitFor(condition, milliseconds);
 }
 
 // Whether a widget's window is on the screen as the compositor knows it.
 bool exposed(QWidget* widget) {
     return widget && widget->isVisible() && widget->window()->windowHandle() &&
-           QTest::qWaitForWindowExposed(widget->window()->windowHandle(), 10000);
+           QTest::qWaitForWindowExposed(widget->window()->windowHandle(), hangGuard);
 }
 
 // Whether the canvases of a window have drawn their pictures and ended
@@ -222,7 +231,7 @@ protected:
         shooter.setWorkingDirectory(into.path());
         shooter.start(QStringLiteral("weston-screenshooter"), {});
         // The compositor answers only while this process turns its events.
-        if (!waitUntil([&] { return shooter.state() == QProcess::NotRunning; }, 20000)) {
+        if (!waitUntil([&] { return shooter.state() == QProcess::NotRunning; })) {
             shooter.kill();
             shooter.waitForFinished();
             ADD_FAILURE() << "weston-screenshooter did not end";
@@ -233,17 +242,27 @@ protected:
         return shots.isEmpty() ? QImage() : QImage(QDir(into.path()).filePath(shots.first()));
     }
 
+    // Whether the output shows what `seen` looks for in a screenshot of it,
+    // within a few of the compositor's repaints.
+    static bool shows(const std::function<bool()>& seen) {
+        for (int shot = 0; shot < screenshotsToShow; ++shot) {
+            if (seen()) {
+                return true;
+            }
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
     // The output once it differs from before in at least the given number
     // of pixels (the compositor shows what was committed at its next
     // repaint).
     QImage shownOver(const QImage& before, qint64 pixels) {
         QImage now;
-        waitUntil(
-            [&] {
-                now = screenshot();
-                return !now.isNull() && changedPixels(before, now) >= pixels;
-            },
-            20000);
+        shows([&] {
+            now = screenshot();
+            return !now.isNull() && changedPixels(before, now) >= pixels;
+        });
         EXPECT_GE(changedPixels(before, now), pixels) << "the compositor does not show it";
         return now;
     }
@@ -256,13 +275,11 @@ protected:
             part = widget->rect();
         }
         std::optional<QPoint> found;
-        waitUntil(
-            [&] {
-                const QImage output = screenshot();
-                found = locate(output, widget->grab(part).toImage());
-                return found.has_value();
-            },
-            10000);
+        shows([&] {
+            const QImage output = screenshot();
+            found = locate(output, widget->grab(part).toImage());
+            return found.has_value();
+        });
         if (!found) {
             return std::nullopt;
         }
@@ -395,7 +412,13 @@ TEST_F(WaylandDesktopTest, TheProgressSheetShowsWhileAPrintRunsThenTheCompletion
 
     delegate.printDocument();
     const auto sheet = [&] { return window->runPresenter()->progressSheet(); };
-    ASSERT_TRUE(waitUntil([&] { return gate.hasArrived() && sheet() && sheet()->isVisible(); }));
+    // A run that fails shows its error rather than reaching the device.
+    const auto failed = [&] {
+        return window->findChild<QWidget*>(QStringLiteral("ErrorSheet")) != nullptr;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return (gate.hasArrived() && sheet() && sheet()->isVisible()) || failed(); }));
+    ASSERT_FALSE(failed());
     ASSERT_TRUE(exposed(sheet()));
     EXPECT_EQ(sheet()->windowHandle()->transientParent(), window->windowHandle());
     EXPECT_TRUE(sheet()->cancelButton()->isVisible());
@@ -409,12 +432,11 @@ TEST_F(WaylandDesktopTest, TheProgressSheetShowsWhileAPrintRunsThenTheCompletion
 
     gate.open();
     QPointer<kestrom::CompletionAlert> alert;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            alert = window->findChild<kestrom::CompletionAlert*>();
-            return alert && alert->isVisible();
-        },
-        60000));
+    ASSERT_TRUE(waitUntil([&] {
+        alert = window->findChild<kestrom::CompletionAlert*>();
+        return (alert && alert->isVisible()) || failed();
+    }));
+    ASSERT_FALSE(failed());
     ASSERT_TRUE(exposed(alert));
     EXPECT_EQ(device.jobs().size(), 1);
     // Its texts, above the movie, are on the output.
@@ -426,12 +448,21 @@ TEST_F(WaylandDesktopTest, TheProgressSheetShowsWhileAPrintRunsThenTheCompletion
     if (kestrom::CompletionAlert::canPlayMovies()) {
         // The movie plays in it: the output shows its drawn pictures.
         ASSERT_TRUE(alert->movieView());
-        EXPECT_TRUE(waitUntil([&] { return alert->moviePosition() > 1500; }))
-            << alert->movieError().toStdString();
+        // Into its second and a half, or played to its end while the
+        // screenshots above were taken (the view keeps its last picture).
+        // Seen once is enough: the player's position is read live, and
+        // goes back to the start as the movie ends.
+        bool played = false;
+        waitUntil([&] {
+            played = played || alert->moviePosition() > 1500 ||
+                     (!alert->currentMovieFrame().isNull() && !alert->isMoviePlaying());
+            return played || !alert->movieError().isEmpty();
+        });
+        EXPECT_TRUE(played) << alert->movieError().toStdString();
         const QRect movie(*alertAt + alert->movieView()->mapTo(alert, QPoint(0, 0)),
                           alert->movieView()->size());
         QImage withMovie;
-        EXPECT_TRUE(waitUntil([&] {
+        EXPECT_TRUE(shows([&] {
             withMovie = screenshot();
             return colourCount(withMovie.copy(movie)) >= 16;
         })) << "the movie does not show";
