@@ -119,6 +119,7 @@ void InspectorNumberTextField::showNote(const QString& note, bool refusal) {
         m_noteLabel->setPalette(colours);
         m_noteLabel->setText(note);
         m_noteLabel->show();
+        fitPopover();
         return;
     }
     // After the turn in which a Tab moves the focus on, which would hide it.
@@ -131,9 +132,22 @@ void InspectorNumberTextField::showNote(const QString& note, bool refusal) {
 
 void InspectorNumberTextField::hideNote() {
     if (m_noteLabel) {
-        m_noteLabel->hide();
+        if (!m_noteLabel->isHidden()) {
+            m_noteLabel->hide();
+            fitPopover();
+        }
     } else if (QToolTip::isVisible() && QToolTip::text() == toolTip()) {
         QToolTip::hideText();
+    }
+}
+
+void InspectorNumberTextField::fitPopover() {
+    // A popover is as large as what it holds: it grows to show the whole
+    // note, and shrinks again once the note goes. A window's size takes no
+    // wrapped lines into account by itself.
+    QWidget* popover = window();
+    if (popover != this && popover->windowType() == Qt::Popup && popover->isVisible()) {
+        popover->adjustSize();
     }
 }
 

@@ -95,6 +95,7 @@ private:
     // the colour of the mark.
     void showNote(const QString& note, bool refusal);
     void hideNote();
+    void fitPopover();
     bool step(double amount);
     QString format(double value) const;
 

@@ -72,6 +72,15 @@ void reviewScreen(const QString& name) {
                                                          .arg(screen->size().height())));
 }
 
+// Delivers what the window system and the widgets posted, over the turns of
+// the event loop a layout takes from one widget up to its window.
+void turnEventLoop() {
+    for (int turn = 0; turn < 10; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // A widget's frame in global coordinates.
 QRect globalFrame(const QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
@@ -317,10 +326,7 @@ TEST_F(WindowOnTheScreenTest, ARefusedOrBoundedValueSaysSoUnderItsField) {
         QApplication::clipboard()->setText(text);
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Return);
-        for (int turn = 0; turn < 10; ++turn) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+        turnEventLoop();
     };
     const auto shownNote = [](InspectorNumberTextField* field) {
         return field->noteLabel() && field->noteLabel()->isVisible() ? field->noteLabel()->text()
@@ -370,6 +376,20 @@ TEST_F(WindowOnTheScreenTest, ARefusedOrBoundedValueSaysSoUnderItsField) {
         }
     }
     reviewScreen(QStringLiteral("width-refused"));
+
+    // In the repeat popover, which grows to hold the note.
+    QTest::mouseClick(layout->imageRepeatButton(), Qt::LeftButton);
+    auto* repeat = window->findChild<kestrom::InspectorPaneViewController_ImageRepeat*>();
+    ASSERT_TRUE(repeat);
+    InspectorNumberTextField* copies = repeat->xCopiesCountTextField();
+    ASSERT_TRUE(waitUntil([&] { return copies->hasFocus(); }));
+    enter(copies, QStringLiteral("two"));
+    EXPECT_TRUE(shownNote(copies).startsWith(QStringLiteral("“two” is not a number")))
+        << shownNote(copies).toStdString();
+    EXPECT_TRUE(globalFrame(repeat->window()).contains(globalFrame(copies->noteLabel())));
+    expectOnScreen(repeat->window(), "the repeat popover with its note");
+    reviewScreen(QStringLiteral("repeat-refused"));
+    repeat->window()->close();
 }
 
 // With a window manager (tools/with-window-manager.sh): the window
@@ -397,10 +417,7 @@ TEST_F(WindowOnTheScreenTest, TheToolbarKeepsItsButtonsThroughMaximizingAndResiz
     // and a few more turns have gone.
     const auto settle = [&](const std::function<bool()>& sized) {
         EXPECT_TRUE(waitUntil(sized, 30000));
-        for (int turn = 0; turn < 10; ++turn) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+        turnEventLoop();
     };
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -442,10 +459,7 @@ TEST_F(WindowOnTheScreenTest, AChosenMethodShowsTheBlackAndWhitePaneWhole) {
         bar->setValue(0);
         QTest::mouseClick(method->segment(segment), Qt::LeftButton);
         // The rows shown and hidden are laid out over the next turns.
-        for (int turn = 0; turn < 10; ++turn) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+        turnEventLoop();
         const QRect shown = globalFrame(stack->viewport());
         const QRect pane = globalFrame(bitmap);
         EXPECT_TRUE(shown.contains(globalFrame(bitmap->revertButton())))
