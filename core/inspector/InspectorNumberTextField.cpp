@@ -111,8 +111,8 @@ QLabel* InspectorNumberTextField::noteLabel() const {
 void InspectorNumberTextField::showNote(const QString& note, bool refusal) {
     m_notedText = text();
     if (m_noteLabel) {
-        QPalette colours = m_noteLabel->parentWidget() ? m_noteLabel->parentWidget()->palette()
-                                                       : m_noteLabel->palette();
+        // Only the refusal's colour is its own; the rest follows the pane's.
+        QPalette colours;
         if (refusal) {
             colours.setColor(QPalette::WindowText, QColor(0xd9, 0x30, 0x25));
         }
