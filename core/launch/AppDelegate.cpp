@@ -438,24 +438,27 @@ void AppDelegate::newDocument() {
 
 void AppDelegate::openDocument() {
     QPointer<AppDelegate> self(this);
-    m_panels->chooseDocumentsToOpen([self](const QStringList& paths) {
+    // The window in front as the panel opens, whichever the window system
+    // activates as it closes.
+    QPointer<Document> chosenIn = m_documentController->currentDocument();
+    m_panels->chooseDocumentsToOpen([self, chosenIn](const QStringList& paths) {
         // Once the panel has gone: a window that shows a panel takes no
         // picture.
         QMetaObject::invokeMethod(
             self,
-            [self, paths] {
+            [self, paths, chosenIn] {
                 if (self) {
-                    self->openChosenFiles(paths);
+                    self->openChosenFiles(paths, chosenIn);
                 }
             },
             Qt::QueuedConnection);
     });
 }
 
-void AppDelegate::openChosenFiles(const QStringList& paths) {
+void AppDelegate::openChosenFiles(const QStringList& paths, Document* chosenIn) {
     for (const QString& path : paths) {
         if (m_scripting && ScriptingService::isPictureFile(path)) {
-            m_scripting->loadPictureFile(path);
+            m_scripting->loadPictureFile(path, chosenIn);
         } else {
             m_documentController->openDocument(path, true);
         }

@@ -137,8 +137,9 @@ private:
     // The items that follow the document's own state.
     void refreshItemsAfterChange();
     // Packages open as documents; pictures go into a document as a
-    // picture given by another program does.
-    void openChosenFiles(const QStringList& paths);
+    // picture given by another program does, the one of the window they
+    // were chosen in first.
+    void openChosenFiles(const QStringList& paths, Document* chosenIn);
     DocumentWindow* currentWindow() const;
 
     std::shared_ptr<platform::PictureWorkerPool> m_pictureWorkers;

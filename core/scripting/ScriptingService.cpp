@@ -860,17 +860,16 @@ void ScriptingService::loadImage(const Call& call) {
 
 DocumentScripting*
 ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& failure, bool& isNew,
-                                     bool forOtherProgram) {
+                                     bool forOtherProgram, Document* chosenIn) {
     followDocuments();
-    // A document that a picture is on its way into is taken. The user's own
-    // picture looks first in the window it was chosen in.
-    const QList<Document*> candidates =
-        forOtherProgram || !m_controller ? listedDocuments() : m_controller->documentsFrontFirst();
+    // A document that a picture is on its way into is taken. A picture
+    // chosen in a window looks there first.
+    QList<Document*> candidates = listedDocuments();
+    if (candidates.removeOne(chosenIn)) {
+        candidates.prepend(chosenIn);
+    }
     for (Document* document : candidates) {
         DocumentScripting* scripting = scriptingOf(document);
-        if (!scripting) {
-            continue;
-        }
         if (!scripting->document().job().originalImage() && !scripting->isShowingSheet() &&
             !scripting->isImporting()) {
             return scripting;
@@ -902,12 +901,12 @@ ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& fai
     }
 }
 
-void ScriptingService::loadPictureFile(const QString& path) {
-    loadPicture(path, {});
+void ScriptingService::loadPictureFile(const QString& path, Document* chosenIn) {
+    loadPicture(path, {}, {}, chosenIn);
 }
 
 void ScriptingService::loadPicture(const QString& path, const QString& program,
-                                   ImageImport::Completion done) {
+                                   ImageImport::Completion done, Document* chosenIn) {
     const bool forOtherProgram = !program.isEmpty();
     // A file that is not there needs no window: it is told of at once.
     if (!QFileInfo::exists(path)) {
@@ -930,7 +929,7 @@ void ScriptingService::loadPicture(const QString& path, const QString& program,
     }
     std::shared_ptr<const platform::Error> failure;
     bool isNew = false;
-    DocumentScripting* chosen = documentForPicture(failure, isNew, forOtherProgram);
+    DocumentScripting* chosen = documentForPicture(failure, isNew, forOtherProgram, chosenIn);
     if (!chosen) {
         if (failure) {
             platform::Log::line(failure->localizedDescription());

@@ -81,8 +81,9 @@ public:
     static bool isPictureFile(const QString& path);
     // Loads the picture file as the Services entry loads a picture: into the
     // first open document without a picture that shows no sheet, else into a
-    // new document. Errors are shown on the document's window.
-    void loadPictureFile(const QString& path);
+    // new document; the document of the window it was chosen in, when it is
+    // such a one, goes first. Errors are shown on the document's window.
+    void loadPictureFile(const QString& path, Document* chosenIn = nullptr);
 
     // The object path of an open document; empty for one not (yet) listed.
     QString pathOf(const Document* document) const;
@@ -124,12 +125,13 @@ private:
     // document made for another program counts against the budget, and is
     // refused when none is left.
     DocumentScripting* documentForPicture(std::shared_ptr<const platform::Error>& failure,
-                                          bool& isNew, bool forOtherProgram);
+                                          bool& isNew, bool forOtherProgram,
+                                          Document* chosenIn = nullptr);
     // `done` hears how the picture's load ended. The user's own files
     // (`program` empty) are told of in an alert of their own when they do
     // not load; other programs' in the alert of their call.
-    void loadPicture(const QString& path, const QString& program,
-                     ImageImport::Completion done = {});
+    void loadPicture(const QString& path, const QString& program, ImageImport::Completion done = {},
+                     Document* chosenIn = nullptr);
     // After a picture did not load: the document made for it goes, the user
     // is told when asked to be, and then `done` hears of the error.
     void pictureFailed(const std::shared_ptr<const platform::Error>& error,

@@ -117,14 +117,6 @@ Document* DocumentController::currentDocument() const {
     return m_documents.empty() ? nullptr : m_documents.back().get();
 }
 
-QList<Document*> DocumentController::documentsFrontFirst() const {
-    QList<Document*> ordered = documents();
-    if (Document* front = currentDocument(); ordered.removeOne(front)) {
-        ordered.prepend(front);
-    }
-    return ordered;
-}
-
 void DocumentController::setCurrentDocument(Document* document) {
     if (m_current == document) {
         return;

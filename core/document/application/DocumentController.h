@@ -76,10 +76,6 @@ public:
     Document* documentForPath(const QString& path) const;
     // The document of the active window, else the newest document.
     Document* currentDocument() const;
-    // The documents with the current one first, the others in their order:
-    // the order in which a picture the user opens looks for a document
-    // without one, so that it goes to the window it was chosen in.
-    QList<Document*> documentsFrontFirst() const;
     void setCurrentDocument(Document* document);
 
     // A new untitled document, shown when display is true; throws

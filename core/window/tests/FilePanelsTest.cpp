@@ -7,6 +7,7 @@
 #include "platform/tests/support/TestPictureWorkers.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -95,6 +96,18 @@ struct FilePanelsTest : ::testing::Test {
         }
         return shown;
     }
+    // The path in the name field, then a click on Open once the panel has
+    // looked the name up (its file list does so on a thread of its own):
+    // whichever of its controls a window manager gave the keys.
+    static void clickOpen(QFileDialog* panel, const QString& path) {
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = panel->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(name && buttons && buttons->button(QDialogButtonBox::Open));
+        name->setText(path);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_TRUE(waitUntil([&] { return open->isEnabled(); }));
+        QTest::mouseClick(open, Qt::LeftButton);
+    }
     static void choose(QFileDialog* panel, const QString& path) {
         auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(name);
@@ -158,8 +171,11 @@ TEST_F(FilePanelsTest, FileOpenTakesAPictureIntoTheEmptyWindowItWasChosenIn) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QFileDialog* panel = openPanel();
         ASSERT_TRUE(panel);
-        const QString chosen = picture(front->displayName() + QStringLiteral("/stamp.png"));
-        choose(panel, chosen);
+        // A folder of each window's own, named without a blank: the panel
+        // takes blanks as what separates the names of several files.
+        const QString chosen =
+            picture(QStringLiteral("for-%1/stamp.png").arg(documents().indexOf(front)));
+        clickOpen(panel, chosen);
         ASSERT_TRUE(waitUntil([&] { return job(front)->job().originalImage() != nullptr; }));
         EXPECT_EQ(job(front)->job().originalImage()->fileURL(), QUrl::fromLocalFile(chosen));
         EXPECT_FALSE(job(other)->job().originalImage());
