@@ -85,6 +85,10 @@ const QByteArray& a4() {
     return bytes;
 }
 
+// The print's rendering: gray at the device's 600 dpi.
+constexpr platform::PageRenderSettings gray600{
+    .xResolution = 600, .yResolution = 600, .gray = true};
+
 // Not a HEIC file, but one that only libheif can tell.
 const QByteArray notHeic = QByteArray::fromHex("00000018667479706865696300000000");
 
@@ -144,16 +148,14 @@ void tile(benchmark::State& state) {
                       pixels.height() / scale);
     double local_s = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(page->render(area, 600, 600, true));
+        benchmark::DoNotOptimize(page->render(area, gray600));
         state.PauseTiming();
         local_s += secondsOf([&] {
-            benchmark::DoNotOptimize(local->render({.xResolution = 600,
-                                                    .yResolution = 600,
+            benchmark::DoNotOptimize(local->render({.settings = gray600,
                                                     .x = pixels.x(),
                                                     .y = pixels.y(),
                                                     .width = pixels.width(),
-                                                    .height = pixels.height(),
-                                                    .gray = true}));
+                                                    .height = pixels.height()}));
         });
         state.ResumeTiming();
     }
@@ -180,17 +182,13 @@ void tilesParallel(benchmark::State& state) {
     double local_s = 0;
     for (auto _ : state) {
         pool.parallelFor(bands, [&](std::size_t i) {
-            benchmark::DoNotOptimize(page->render(band(i), 600, 600, true));
+            benchmark::DoNotOptimize(page->render(band(i), gray600));
         });
         state.PauseTiming();
         local_s += secondsOf([&] {
             pool.parallelFor(bands, [&](std::size_t i) {
-                benchmark::DoNotOptimize(documents[i]->render({.xResolution = 600,
-                                                               .yResolution = 600,
-                                                               .y = int(i) * height,
-                                                               .width = width,
-                                                               .height = height,
-                                                               .gray = true}));
+                benchmark::DoNotOptimize(documents[i]->render(
+                    {.settings = gray600, .y = int(i) * height, .width = width, .height = height}));
             });
         });
         state.ResumeTiming();
@@ -203,7 +201,7 @@ void tilesParallel(benchmark::State& state) {
 void a4Page(benchmark::State& state) {
     const auto page = platform::PdfPage::firstPage(*bench::pictureWorkers(), a4());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(page->render(page->trimBox(), 600, 600, true));
+        benchmark::DoNotOptimize(page->render(page->trimBox(), gray600));
     }
 }
 

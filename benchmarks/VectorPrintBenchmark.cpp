@@ -158,7 +158,10 @@ LibraryPasses library_ms(const Page& l) {
     const auto timed = [&](const QRectF& rect) {
         QElapsedTimer timer;
         timer.start();
-        const QImage rendered = page->render(rect, dpi, dpi, true, platform::PageEdges::sharp);
+        const QImage rendered = page->render(rect, {.xResolution = dpi,
+                                                    .yResolution = dpi,
+                                                    .gray = true,
+                                                    .edges = platform::PageEdges::sharp});
         benchmark::DoNotOptimize(rendered.constBits());
         return rendered.isNull() ? -1.0 : timer.nsecsElapsed() / 1e6;
     };

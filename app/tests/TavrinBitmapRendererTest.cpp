@@ -543,7 +543,10 @@ TEST(TavrinBitmapRenderer, anUnsmoothedVectorPageDiffersFromTheSmoothedOneOnlyAl
     const double sx = options.imageSize_px.width / trim.width();
     const double sy = options.imageSize_px.height / trim.height();
     const QImage rendered = pdf->render(trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy),
-                                        72.0 * sx, 72.0 * sy, true, platform::PageEdges::smoothed);
+                                        {.xResolution = 72.0 * sx,
+                                         .yResolution = 72.0 * sy,
+                                         .gray = true,
+                                         .edges = platform::PageEdges::smoothed});
     ASSERT_EQ(rendered.size(), QSize(options.imageSize_px.width, options.imageSize_px.height));
     QImage smoothed =
         tavrin_test::grayCanvas(printed.width(), printed.height(), rendered, {{0, 0}});

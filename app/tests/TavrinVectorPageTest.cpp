@@ -166,8 +166,11 @@ QImage oneRendering(const QByteArray& pdf, const ambrel::OriginalImageDrawingOpt
     // A quarter pixel inside the edges: the rendering rounds out to whole
     // pixels, and the page's edges lie on them but for rounding.
     const QImage rendered =
-        page->render(trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy), 72.0 * sx,
-                     72.0 * sy, true, platform::PageEdges::sharp);
+        page->render(trim.adjusted(0.25 / sx, 0.25 / sy, -0.25 / sx, -0.25 / sy),
+                     {.xResolution = 72.0 * sx,
+                      .yResolution = 72.0 * sy,
+                      .gray = true,
+                      .edges = platform::PageEdges::sharp});
     EXPECT_EQ(rendered.size(), QSize(options.imageSize_px.width, options.imageSize_px.height));
     const QImage placed = tavrin_test::placedPicture(rendered, options.imageOrientation.rawValue(),
                                                      options.flipsImageHorizontal);

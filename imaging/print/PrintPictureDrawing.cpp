@@ -7,7 +7,7 @@
 #include "platform/graphics/GrayPageWriter.h"
 #include "platform/graphics/OrientedImageCache.h"
 #include "platform/graphics/PlacementRecorder.h"
-#include "platform/pictures/PageRenderRequest.h"
+#include "platform/pictures/PageRenderSettings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -49,7 +49,7 @@ constexpr char warmUpDocument[] =
 void PopplerPageRenderer::prepare() {
     const QByteArray document = QByteArray::fromRawData(warmUpDocument, sizeof(warmUpDocument) - 1);
     if (const auto page = load(document)) {
-        page->render({.width = 24, .height = 16, .gray = true});
+        page->render({.settings = {.gray = true}, .width = 24, .height = 16});
     }
 }
 
@@ -97,16 +97,19 @@ int PopplerPageRenderer::rotation() const {
 }
 
 QImage PopplerPageRenderer::render(const PageRenderRequest& request) const {
+    const PageRenderSettings& settings = request.settings;
     poppler::page_renderer renderer;
-    if (request.edges == PageEdges::smoothed) {
+    if (settings.edges == PageEdges::smoothed) {
         renderer.set_render_hints(poppler::page_renderer::antialiasing |
                                   poppler::page_renderer::text_antialiasing);
     }
-    const auto format = request.gray ? poppler::image::format_gray8 : poppler::image::format_argb32;
+    const auto format =
+        settings.gray ? poppler::image::format_gray8 : poppler::image::format_argb32;
     renderer.set_image_format(format);
-    const poppler::image rendered = renderer.render_page(
-        m_page.get(), request.xResolution, request.yResolution, request.x, request.y, request.width,
-        request.height, static_cast<poppler::rotation_enum>(request.quarterTurnsBack & 3));
+    const poppler::image rendered =
+        renderer.render_page(m_page.get(), settings.xResolution, settings.yResolution, request.x,
+                             request.y, request.width, request.height,
+                             static_cast<poppler::rotation_enum>(request.quarterTurnsBack & 3));
     // Rows are read in the layout that was asked for; anything else would be
     // misread.
     if (!rendered.is_valid() || rendered.format() != format) {
@@ -117,8 +120,7 @@ QImage PopplerPageRenderer::render(const PageRenderRequest& request) const {
     auto* kept = new poppler::image(rendered);
     return QImage(
         reinterpret_cast<const uchar*>(kept->const_data()), kept->width(), kept->height(),
-        kept->bytes_per_row(),
-        request.gray ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied,
+        kept->bytes_per_row(), settings.imageFormat(),
         [](void* p) { delete static_cast<poppler::image*>(p); }, kept);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pictures/PageRenderRequest.h"
+#include "platform/pictures/PageRenderSettings.h"
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -91,7 +91,15 @@ public:
     // gray, where an edge pixel goes to the side its centre lies on either
     // way.
     void setPageEdges(PageEdges edges) { m_pageEdges = edges; }
-    PageEdges pageEdges() const { return m_pageEdges; }
+    // How a vector page drawn here at the scales (device pixels per point
+    // along the page's own axes) is rendered: at the device's resolution,
+    // in gray where the context is gray, with the context's page edges.
+    PageRenderSettings pageRenderSettings(double xScale, double yScale) const {
+        return {.xResolution = 72.0 * xScale,
+                .yResolution = 72.0 * yScale,
+                .gray = isGray(),
+                .edges = m_pageEdges};
+    }
     void setInterpolationQuality(InterpolationQuality quality);
     InterpolationQuality interpolationQuality() const { return m_state.interpolation; }
     void setBlendMode(BlendMode mode);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/pictures/PageRenderRequest.h"
+#include "platform/pictures/PageRenderSettings.h"
+
 #include <QImage>
 #include <QTransform>
 
@@ -33,15 +34,12 @@ public:
     // far larger than any canvas, is left to its drawings.
     static constexpr qint64 defaultByteBudget = 96ll * 1024 * 1024;
 
-    // One rendering: a page (by address: a store is kept with its page) at
-    // resolutions, in colour or gray, with its edges smoothed or not, and turned and
-    // mirrored as the device lays it.
+    // One rendering: a page (by address: a store is kept with its page)
+    // rendered with the settings, and turned and mirrored as the device
+    // lays it.
     struct Key {
         const void* page = nullptr;
-        double xResolution = 0;
-        double yResolution = 0;
-        bool gray = true;
-        PageEdges edges = PageEdges::smoothed;
+        PageRenderSettings settings;
         QTransform orientation;
         bool operator==(const Key&) const = default;
     };

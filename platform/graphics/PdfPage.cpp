@@ -72,10 +72,9 @@ QTransform PdfPage::pageToPicture() const {
     }
 }
 
-QImage PdfPage::render(const QRectF& pageRect, double xResolution, double yResolution, bool gray,
-                       PageEdges edges) const {
-    const double sx = xResolution / 72.0;
-    const double sy = yResolution / 72.0;
+QImage PdfPage::render(const QRectF& pageRect, const PageRenderSettings& settings) const {
+    const double sx = settings.xResolution / 72.0;
+    const double sy = settings.yResolution / 72.0;
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0) {
         return {};
     }
@@ -100,14 +99,11 @@ QImage PdfPage::render(const QRectF& pageRect, double xResolution, double yResol
         }
     }
     try {
-        return PictureWorkerClient::renderPage(*m_document, {.xResolution = xResolution,
-                                                             .yResolution = yResolution,
+        return PictureWorkerClient::renderPage(*m_document, {.settings = settings,
                                                              .x = int(left),
                                                              .y = int(top),
                                                              .width = int(width),
                                                              .height = int(height),
-                                                             .gray = gray,
-                                                             .edges = edges,
                                                              .quarterTurnsBack = unrotate});
     } catch (const PictureWorkerError& error) {
         // Drawn again, the page would cost another worker the same way.
@@ -136,12 +132,12 @@ void PdfPage::draw(GraphicsContext& context) const {
     if (PdfPageStrips::draw(*this, context, toDevice, visible, sx, sy)) {
         return;
     }
-    const QImage rendered =
-        render(visible, 72.0 * sx, 72.0 * sy, context.isGray(), context.pageEdges());
+    const PageRenderSettings settings = context.pageRenderSettings(sx, sy);
+    const QImage rendered = render(visible, settings);
     if (rendered.isNull()) {
         Log::line(QStringLiteral("PdfPage: couldn't render the page at %1 x %2 dpi")
-                      .arg(72.0 * sx)
-                      .arg(72.0 * sy));
+                      .arg(settings.xResolution)
+                      .arg(settings.yResolution));
         return;
     }
     // The rendered pixels cover whole pixels around the visible part.

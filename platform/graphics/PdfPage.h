@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pictures/PageRenderRequest.h"
+#include "platform/pictures/PageRenderSettings.h"
 #include "platform/pictures/PictureRefusal.h"
 #include "platform/worker/PictureWorkerError.h"
 
@@ -67,15 +67,12 @@ public:
     // Throws PictureWorkerError where render() does.
     void draw(GraphicsContext& context) const;
 
-    // The page rendered at the resolutions (dots per inch along the page's
-    // own x and y axes), cut to the rectangle given in the page's own space;
-    // the image's first row is the rectangle's top edge. `gray` renders one
-    // gray byte per pixel instead of 32-bit colour. Null when the size is
-    // beyond ImageLimits or the library draws nothing. Throws
-    // PictureWorkerError when the worker drawing it failed, or failed on this
-    // page before.
-    QImage render(const QRectF& pageRect, double xResolution, double yResolution, bool gray,
-                  PageEdges edges = PageEdges::smoothed) const;
+    // The page rendered with the settings, cut to the rectangle given in the
+    // page's own space; the image's first row is the rectangle's top edge.
+    // Null when the size is beyond ImageLimits or the library draws nothing.
+    // Throws PictureWorkerError when the worker drawing it failed, or failed
+    // on this page before.
+    QImage render(const QRectF& pageRect, const PageRenderSettings& settings) const;
 
 private:
     PdfPage() = default;

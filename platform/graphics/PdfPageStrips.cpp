@@ -95,11 +95,8 @@ bool PdfPageStrips::draw(const PdfPage& page, GraphicsContext& context, const QT
     const int firstStrip = firstRow / grid.stripRows;
     const int endStrip = (endRow + grid.stripRows - 1) / grid.stripRows;
 
-    const bool gray = context.isGray();
-    const PageEdges edges = context.pageEdges();
-    const double xResolution = 72.0 * xScale;
-    const double yResolution = 72.0 * yScale;
-    const PageRenderings::Key key{&page, xResolution, yResolution, gray, edges, *orientation};
+    // Each strip is rendered with the settings it is kept under.
+    const PageRenderings::Key key{&page, context.pageRenderSettings(xScale, yScale), *orientation};
     const auto rowsOf = [&](int strip) {
         const int first = strip * grid.stripRows;
         return std::pair(first, std::min(grid.rows, first + grid.stripRows));
@@ -112,18 +109,19 @@ bool PdfPageStrips::draw(const PdfPage& page, GraphicsContext& context, const QT
             QPointF(crop.left() + 0.25 / xScale, crop.bottom() - (end - 0.25) / yScale),
             QPointF(crop.left() + (grid.columns - 0.25) / xScale,
                     crop.bottom() - (first + 0.25) / yScale));
-        const QImage rendered = page.render(rect, xResolution, yResolution, gray, edges);
+        const QImage rendered = page.render(rect, key.settings);
         if (rendered.width() != grid.columns || rendered.height() != end - first) {
             Log::line(QStringLiteral("PdfPage: couldn't render rows %1 to %2 at %3 x %4 dpi")
                           .arg(first)
                           .arg(end)
-                          .arg(xResolution)
-                          .arg(yResolution));
+                          .arg(key.settings.xResolution)
+                          .arg(key.settings.yResolution));
             return QImage();
         }
         return OrientedImageCache::orientedOnce(rendered, *orientation);
     };
-    const qint64 bytesPerStrip = qint64(grid.columns) * grid.stripRows * (gray ? 1 : 4);
+    const qint64 bytesPerStrip =
+        qint64(grid.columns) * grid.stripRows * key.settings.bytesPerPixel();
     const auto strips =
         renderings->strips(key, grid.stripCount(), bytesPerStrip, firstStrip, endStrip, make);
     if (!strips) {

@@ -14,7 +14,9 @@ namespace {
 PageRenderings::Key keyOf(int page) {
     static const int pages[3] = {};
     return {
-        &pages[page], 600, 600, true, platform::PageEdges::sharp, QTransform(0, 1, -1, 0, 0, 0)};
+        &pages[page],
+        {.xResolution = 600, .yResolution = 600, .gray = true, .edges = platform::PageEdges::sharp},
+        QTransform(0, 1, -1, 0, 0, 0)};
 }
 
 QImage stripOf(int i) {

@@ -33,7 +33,8 @@ QByteArray page(int rotate, std::optional<QRectF> trim = {}) {
 // mirrored when asked, its corner on a whole pixel. In bands of rows, each a
 // context of its own clipped to them, sharing the renderings given.
 QImage drawn(const PdfPage& page, double scale, bool mirror, int bands,
-             std::shared_ptr<PageRenderings> renderings) {
+             std::shared_ptr<PageRenderings> renderings,
+             platform::PageEdges edges = platform::PageEdges::sharp) {
     const QSizeF size = page.size() * scale;
     // Rows of whole words: the contexts draw into the picture's own memory.
     const int width = (int(std::ceil(size.height())) + 7 + 3) / 4 * 4;
@@ -46,7 +47,7 @@ QImage drawn(const PdfPage& page, double scale, bool mirror, int bands,
         auto context = GraphicsContext::makeBitmap(GraphicsContext::PixelFormat::gray8, width,
                                                    height, bitmap.bits());
         context->sharePageRenderings(renderings);
-        context->setPageEdges(platform::PageEdges::sharp);
+        context->setPageEdges(edges);
         context->clipTo(QRectF(0, height - end, width, end - first));
         context->translateBy(3, 2);
         context->rotateBy(std::numbers::pi / 2);
@@ -120,4 +121,44 @@ TEST(PdfPageStrips, pagesOffThePixelsAndPagesTooLargeForTheStore) {
     const auto small = std::make_shared<PageRenderings>(1000);
     EXPECT_TRUE(same(drawn(*pdf, scale, false, 1, nullptr), drawn(*pdf, scale, false, 1, small)));
     EXPECT_EQ(small->keptBytes(), 0);
+}
+
+// Drawings of a page into one store that differ in one thing alone (the
+// rendering's edges, or how the device lays it) each keep a rendering of
+// their own and draw what they draw without the store, the first time and
+// when they find their rendering kept.
+TEST(PdfPageStrips, drawingsThatDifferInOneSettingNeverShareARendering) {
+    using platform::PageEdges;
+    const auto pdf = PdfPage::firstPage(testworkers::pool(), page(0));
+    ASSERT_TRUE(pdf);
+    const double scale = 6;
+    const std::pair<PageEdges, bool> drawings[] = {{PageEdges::sharp, false},
+                                                   {PageEdges::smoothed, false},
+                                                   {PageEdges::sharp, true},
+                                                   {PageEdges::smoothed, true}};
+    std::vector<QImage> alone;
+    for (const auto& [edges, mirror] : drawings) {
+        alone.push_back(drawn(*pdf, scale, mirror, 1, nullptr, edges));
+    }
+    // Each differs from the others, so that one drawn from another's
+    // rendering would show.
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        for (std::size_t j = i + 1; j < alone.size(); ++j) {
+            ASSERT_FALSE(same(alone[i], alone[j])) << i << " " << j;
+        }
+    }
+    auto renderings = std::make_shared<PageRenderings>();
+    qint64 oneRendering = 0;
+    for (const int round : {0, 1}) {
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            const auto& [edges, mirror] = drawings[i];
+            EXPECT_TRUE(same(alone[i], drawn(*pdf, scale, mirror, 3, renderings, edges)))
+                << round << " " << i;
+            if (oneRendering == 0) {
+                oneRendering = renderings->keptBytes();
+                ASSERT_GT(oneRendering, 0);
+            }
+        }
+        EXPECT_EQ(renderings->keptBytes(), qint64(alone.size()) * oneRendering) << round;
+    }
 }

@@ -354,7 +354,9 @@ void expectTextDrawsAsInTheProgram(platform::PictureWorkerPool& pool, const std:
         ASSERT_TRUE(local);
         for (const bool gray : {true, false}) {
             const PageRenderRequest request{
-                .xResolution = 150, .yResolution = 150, .width = 417, .height = 209, .gray = gray};
+                .settings = {.xResolution = 150, .yResolution = 150, .gray = gray},
+                .width = 417,
+                .height = 209};
             const QImage expected = local->render(request);
             ASSERT_GT(darkPixels(expected), 500) << "the library drew no text";
             EXPECT_EQ(drawnInWorker(pdf, request, pool), expected)

@@ -342,13 +342,14 @@ TEST(PictureWorker, drawingsAtOnceShareTheWorkersAndAgreeWithOneAlone) {
                  0,
                  QStringLiteral("0 0 0 rg 0 0 100 50 re f 0.5 g 120 60 30 30 re f")}));
     ASSERT_TRUE(opened);
-    const QImage alone = opened->render(QRectF(0, 0, 200, 100), 144, 144, true);
+    const platform::PageRenderSettings settings{
+        .xResolution = 144, .yResolution = 144, .gray = true};
+    const QImage alone = opened->render(QRectF(0, 0, 200, 100), settings);
     ASSERT_FALSE(alone.isNull());
     std::vector<std::future<QImage>> drawings;
     for (int i = 0; i < 12; ++i) {
-        drawings.push_back(std::async(std::launch::async, [&] {
-            return opened->render(QRectF(0, 0, 200, 100), 144, 144, true);
-        }));
+        drawings.push_back(std::async(
+            std::launch::async, [&] { return opened->render(QRectF(0, 0, 200, 100), settings); }));
     }
     for (auto& drawing : drawings) {
         EXPECT_EQ(drawing.get(), alone);

@@ -139,7 +139,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
 QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
                                        const PageRenderRequest& page, SharedMemory& memory,
                                        Limits::PageAllowance allowance) {
-    const qint64 depth = page.bytesPerPixel();
+    const qint64 depth = page.settings.bytesPerPixel();
     const std::uint64_t bytes = page.pixelBytes();
     // Enough for opening the document too, where the worker has not.
     auto worker = document.pool().acquire(
@@ -175,7 +175,7 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
     if (answer.status != Protocol::Status::ok) {
         return {};
     }
-    const auto format = page.gray ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied;
+    const auto format = page.settings.imageFormat();
     // The library may turn the rectangle it was asked for; its pixels are
     // packed rows that fit the memory given.
     if (answer.format != std::uint32_t(format) || answer.width < 1 || answer.height < 1 ||

@@ -218,12 +218,12 @@ void PictureWorkerServer::open(const Protocol::Open& request, std::vector<int>& 
         const auto pixelsAlong = [&](double points) {
             return int(std::clamp(std::ceil(points * dpi / 72.0), 1.0, trialSide));
         };
-        document.page->render({.xResolution = dpi,
-                               .yResolution = dpi,
+        document.page->render({.settings = {.xResolution = dpi,
+                                            .yResolution = dpi,
+                                            .gray = true,
+                                            .edges = PageEdges::sharp},
                                .width = pixelsAlong(crop.width()),
-                               .height = pixelsAlong(crop.height()),
-                               .gray = true,
-                               .edges = PageEdges::sharp});
+                               .height = pixelsAlong(crop.height())});
     }
     m_documents[request.document] = std::move(document);
     answer(opened);
@@ -232,7 +232,7 @@ void PictureWorkerServer::open(const Protocol::Open& request, std::vector<int>& 
 void PictureWorkerServer::render(const Protocol::Render& request, std::vector<int>& fds) {
     const auto found = m_documents.find(request.document);
     auto memory = SharedMemory::adopt(takeFirst(fds), std::size_t(request.bufferBytes));
-    const qint64 depth = request.page.bytesPerPixel();
+    const qint64 depth = request.page.settings.bytesPerPixel();
     const std::uint64_t bytes = request.page.pixelBytes();
     if (found == m_documents.end() || !memory || bytes == 0 || bytes > request.bufferBytes) {
         answer(Protocol::Status::refused);
