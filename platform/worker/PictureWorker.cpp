@@ -487,7 +487,13 @@ PictureWorkerError::Cause PictureWorker::end(bool kill) {
             QStringLiteral("the picture worker %1 ran out of the memory it was granted").arg(pid));
         return PictureWorkerError::Cause::tooLarge;
     }
-    if ((WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) ||
+    // A worker that ends by its own fault right after it said its filter
+    // refused a call ends over that call, also where it could not turn the
+    // fault into its exit status (a sanitized build keeps its own handlers).
+    const bool faultAfterRefusal =
+        WIFSIGNALED(status) && !m_refusedCall.isEmpty() &&
+        (WTERMSIG(status) == SIGABRT || WTERMSIG(status) == SIGSEGV || WTERMSIG(status) == SIGBUS);
+    if ((WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) || faultAfterRefusal ||
         (WIFEXITED(status) && WEXITSTATUS(status) == Protocol::refusedCallExitStatus)) {
         Log::line(QStringLiteral("the picture worker %1 ended after its system-call filter "
                                  "refused %2")
