@@ -16,12 +16,23 @@ QtMoviePlayer::QtMoviePlayer(const QUrl& source, FrameHandler frames)
         m_sink.get(), &QVideoSink::videoFrameChanged, m_sink.get(),
         [frames = std::move(frames)](const QVideoFrame& frame) { frames(frame.toImage()); });
     m_player->setVideoSink(m_sink.get());
+    // A busy machine can make the media framework's pipeline fail midway
+    // ("Internal data stream error") where the movie itself is sound: it is
+    // loaded and played again once before its error stands.
+    m_retry = QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+                               [this, source] {
+                                   QObject::disconnect(m_retry);
+                                   m_player->setSource(QUrl());
+                                   m_player->setSource(source);
+                                   m_player->play();
+                               });
     m_player->setSource(source);
     m_player->play();
 }
 
 QtMoviePlayer::~QtMoviePlayer() {
     QObject::disconnect(m_frames);
+    QObject::disconnect(m_retry);
     MovieTeardown::begin(std::move(m_player), std::move(m_sink));
 }
 
@@ -41,6 +52,7 @@ void QtMoviePlayer::stop() {
     // A stop waits for a movie still loading, a pause does not; the movie
     // is not resumed, so no frame is wanted any more.
     QObject::disconnect(m_frames);
+    QObject::disconnect(m_retry);
     m_player->pause();
 }
 

@@ -25,6 +25,7 @@ private:
     std::unique_ptr<QVideoSink> m_sink;
     std::unique_ptr<QMediaPlayer> m_player;
     QMetaObject::Connection m_frames;
+    QMetaObject::Connection m_retry;
 };
 
 } // namespace kestrom
