@@ -3,6 +3,7 @@
 #include "platform/pictures/PictureCodecs.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
+#include "platform/tests/support/TestProgramRuns.h"
 #include "platform/worker/PictureWorker.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerLimits.h"
@@ -12,16 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -130,40 +128,6 @@ QByteArray embeddedFontPdf() {
          "1028] /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 "
          "R >>",
          tp::deflatedStream(bytes, "/Length1 " + QByteArray::number(bytes.size()))});
-}
-
-QString thisProgram() {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
-// Runs the tests of this program (or of its copy `program`) that the filter names in a process of
-// its own, which `change` changes before the program starts in it; its exit code, with what it
-// wrote on standard error.
-int runTests(const QString& filter, const std::function<void()>& change,
-             const QProcessEnvironment& environment, QByteArray* errors,
-             const QString& program = thisProgram(), int tests = 2) {
-    QProcess run;
-    run.setProgram(program);
-    run.setArguments({QStringLiteral("--gtest_filter=") + filter});
-    run.setProcessEnvironment(environment);
-    run.setChildProcessModifier(change);
-    run.start();
-    if (!run.waitForFinished(240000)) {
-        run.kill();
-        run.waitForFinished();
-    }
-    *errors = run.readAllStandardError();
-    const QByteArray output = run.readAllStandardOutput();
-    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        ADD_FAILURE() << output.toStdString() << errors->toStdString();
-    }
-    EXPECT_TRUE(
-        output.contains(QStringLiteral("[==========] %1 %2 from 1 test suite ran.")
-                            .arg(tests)
-                            .arg(tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"))
-                            .toUtf8()))
-        << output.toStdString();
-    return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
 }
 
 const QString confinementTests =
@@ -450,46 +414,13 @@ TEST(PictureWorkerConfinement, variablesNamingTheHomeShowNothingOfIt) {
 // CI runs as root; the confinement holds the same for a user without
 // privileges, whose namespaces the kernel may grant or not.
 TEST(PictureWorkerConfinement, holdsForAUserWithoutPrivileges) {
-    const passwd* nobody = getpwnam("nobody");
-    if (geteuid() != 0 || !nobody) {
-        GTEST_SKIP() << "runs as root, for the user nobody";
-    }
-    const uid_t user = nobody->pw_uid;
-    const gid_t group = nobody->pw_gid;
-    const auto becomeNobody = [user, group] {
-        return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0;
-    };
-    // A build in root's home, say, is out of the user's reach.
-    const QByteArray program = QFile::encodeName(thisProgram());
-    const QByteArray libraries = QFile::encodeName(platform::ModuleLoader::folder());
-    const pid_t trial = fork();
-    if (trial == 0) {
-        _exit(becomeNobody() && access(program.constData(), X_OK) == 0 &&
-                      access(libraries.constData(), R_OK | X_OK) == 0
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    if (trial < 0 || waitpid(trial, &status, 0) != trial || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        GTEST_SKIP() << "the user nobody cannot run this build";
-    }
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    ASSERT_EQ(chown(QFile::encodeName(home.path()).constData(), user, group), 0);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     QByteArray errors;
-    EXPECT_EQ(runTests(
-                  confinementTests,
-                  [&becomeNobody] {
-                      if (!becomeNobody()) {
-                          _exit(125);
-                      }
-                  },
-                  environment, &errors),
-              0);
+    QString skipped;
+    const auto result = TestProgramRuns::runAsNobody(confinementTests, &errors, 2, &skipped);
+    if (!result) {
+        GTEST_SKIP() << skipped.toStdString();
+    }
+    EXPECT_EQ(*result, 0);
 }
 
 // Where the kernel refuses namespaces, the workers start and are confined
@@ -497,7 +428,7 @@ TEST(PictureWorkerConfinement, holdsForAUserWithoutPrivileges) {
 // so in the program's log; the later ones do not repeat it.
 TEST(PictureWorkerConfinement, whereNamespacesAreRefusedTheWorkersDrawAndSaySoOnce) {
     QByteArray errors;
-    EXPECT_EQ(runTests(
+    EXPECT_EQ(TestProgramRuns::run(
                   QStringLiteral("PictureWorkerConfinement.pagesWithText*"),
                   [] {
                       // The kernel's answer where it refuses them: every
@@ -517,7 +448,8 @@ TEST(PictureWorkerConfinement, whereNamespacesAreRefusedTheWorkersDrawAndSaySoOn
                           _exit(125);
                       }
                   },
-                  QProcessEnvironment::systemEnvironment(), &errors, thisProgram(), 1),
+                  QProcessEnvironment::systemEnvironment(), &errors, TestProgramRuns::thisProgram(),
+                  1),
               0);
     EXPECT_EQ(errors.count("lunvik-picture-worker: cannot set up namespaces of its own"), 1)
         << errors.toStdString();
@@ -526,7 +458,7 @@ TEST(PictureWorkerConfinement, whereNamespacesAreRefusedTheWorkersDrawAndSaySoOn
 // A program installed under the folder a worker makes its root in (/tmp)
 // has workers that find their program, libraries and module there.
 TEST(PictureWorkerConfinement, theWorkersOfAProgramInstalledUnderTmpFindTheirFiles) {
-    const QFileInfo program(thisProgram());
+    const QFileInfo program(TestProgramRuns::thisProgram());
     const QString libraries = platform::ModuleLoader::folder();
     const QString relative = program.dir().relativeFilePath(libraries);
     QTemporaryDir installed(QStringLiteral("/tmp/lunvik-installed-XXXXXX"));
@@ -546,7 +478,7 @@ TEST(PictureWorkerConfinement, theWorkersOfAProgramInstalledUnderTmpFindTheirFil
             << file.toStdString();
     }
     QByteArray errors;
-    EXPECT_EQ(runTests(
+    EXPECT_EQ(TestProgramRuns::run(
                   confinementTests, [] {}, QProcessEnvironment::systemEnvironment(), &errors,
                   bin.filePath(program.fileName())),
               0);

@@ -301,6 +301,61 @@ bool PictureWorker::hasRoomFor(std::uint64_t growth) const {
 #endif
 }
 
+bool PictureWorker::runInBackground(bool background) {
+    if (background == m_background) {
+        return true;
+    }
+    if (m_pid <= 0 || m_drawing <= 0) {
+        return false;
+    }
+    if (m_startPolicy < 0) {
+        m_startPolicy = sched_getscheduler(m_drawing);
+        if (m_startPolicy < 0 || sched_getparam(m_drawing, &m_startParameters) != 0) {
+            m_startPolicy = -1;
+            return false;
+        }
+        m_startPolicy &= ~SCHED_RESET_ON_FORK;
+    }
+    const int policy = background ? SCHED_IDLE : m_startPolicy;
+    const sched_param parameters = background ? sched_param{} : m_startParameters;
+    // Each thread has its own policy, and one started takes its creator's:
+    // the threads are set until a pass finds none left to set, which the
+    // second does, the worker being idle and starting none. The threads'
+    // numbers are the drawing process's while it is there (it is checked
+    // through its descriptor): an idle worker ends none of its threads.
+    for (int pass = 0; pass < 4; ++pass) {
+        pollfd ended{m_drawingHandle, POLLIN, 0};
+        if (m_drawingHandle < 0 || poll(&ended, 1, 0) != 0) {
+            return false;
+        }
+        const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(m_drawing))
+                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (threads.isEmpty()) {
+            return false;
+        }
+        bool changed = false;
+        for (const QString& thread : threads) {
+            const pid_t id = pid_t(thread.toInt());
+            const int current = sched_getscheduler(id);
+            if (current < 0 || (current & ~SCHED_RESET_ON_FORK) == policy) {
+                continue;
+            }
+            if (sched_setscheduler(id, policy, &parameters) != 0) {
+                if (errno == ESRCH) {
+                    continue;
+                }
+                return false;
+            }
+            changed = true;
+        }
+        if (!changed) {
+            break;
+        }
+    }
+    m_background = background;
+    return true;
+}
+
 void PictureWorker::limitProcessorTime(Protocol::Kind kind, std::chrono::milliseconds deadline) {
     if (m_drawing <= 0) {
         return;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -26,9 +27,10 @@ namespace platform {
 //
 // The worker's limits are the program's to set: each request's memory is
 // the hard limit of the worker's address space (what it holds and the
-// growth granted), and its processor time is bounded from what it has
-// taken; the worker's filter lets it change neither. Its messages are read
-// into the program's log, a bounded number of lines of each worker.
+// growth granted), its processor time is bounded from what it has taken,
+// and its priority follows whose request it serves; the worker's filter
+// lets it change none of them. Its messages are read into the program's
+// log, a bounded number of lines of each worker.
 class PictureWorker {
 public:
     using Protocol = PictureWorkerProtocol;
@@ -85,6 +87,13 @@ public:
     // Whether the worker can be held to `growth` more than it holds now
     // without a raised limit (one not yet held to any can).
     bool hasRoomFor(std::uint64_t growth) const;
+    // Runs the drawing process's threads, and those they start later,
+    // only when nothing else wants the processor (in the background), or
+    // as they were started. False where that cannot be done: a priority
+    // lowered is raised again only with privilege, so another worker must
+    // take the request.
+    bool runInBackground(bool background);
+    bool runsInBackground() const { return m_background; }
 
     // Sends the request (the descriptors go with it) and waits for its
     // answer until the deadline; the worker's processor time is bounded to
@@ -139,6 +148,11 @@ private:
     int m_drawingHandle = -1;
     // Its address-space limit as last set; 0 before.
     std::uint64_t m_addressSpaceLimit = 0;
+    bool m_background = false;
+    // The scheduling of the drawing process as it was started, read when it
+    // is first sent to the background.
+    int m_startPolicy = -1;
+    sched_param m_startParameters{};
 };
 
 } // namespace platform

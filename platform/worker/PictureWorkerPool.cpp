@@ -156,13 +156,13 @@ PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std:
         }
         if (mayGrant(waiter)) {
             leaveQueue();
-            std::unique_ptr<PictureWorker> worker = takeWorker(document, growth);
+            std::unique_ptr<PictureWorker> worker = takeWorker(document, growth, background);
             m_busy.push_back({waiter.ticket, 0, {}, background});
             m_granted += memory;
             lock.unlock();
             gone.clear();
             PictureWorkerError::Cause why = PictureWorkerError::Cause::unavailable;
-            worker = prepare(std::move(worker), growth, why);
+            worker = prepare(std::move(worker), growth, background, why);
             lock.lock();
             const auto busy = std::find_if(m_busy.begin(), m_busy.end(), [&](const Busy& entry) {
                 return entry.ticket == waiter.ticket;
@@ -215,22 +215,25 @@ bool PictureWorkerPool::mayGrant(const Waiter& waiter) const {
             m_busy.size() + m_starting < std::max(1u, m_settings.maximumWorkers));
 }
 
-std::unique_ptr<PictureWorker> PictureWorkerPool::takeWorker(std::uint64_t document,
-                                                             std::uint64_t growth) {
+std::unique_ptr<PictureWorker>
+PictureWorkerPool::takeWorker(std::uint64_t document, std::uint64_t growth, bool background) {
     if (m_idle.empty()) {
         return nullptr;
     }
     // The worker that has the document open; else the one holding the
     // fewest documents, which it then opens. One whose limit has room for
     // the request first: another would have to make way for a fresh one
-    // where the program may not raise a limit.
+    // where the program may not raise a limit. Then one already running at
+    // the request's priority: those that served the background are kept
+    // for it, since only privilege raises them again for the user's.
     std::vector<bool> roomy;
     for (const auto& worker : m_idle) {
         roomy.push_back(worker->hasRoomFor(growth));
     }
     const auto rank = [&](std::size_t i) {
         const bool opened = document != 0 && m_idle[i]->documents().count(document) != 0;
-        return std::tuple(!roomy[i], !opened, m_idle[i]->documents().size());
+        return std::tuple(!roomy[i], m_idle[i]->runsInBackground() != background, !opened,
+                          m_idle[i]->documents().size());
     };
     std::size_t best = 0;
     for (std::size_t i = 1; i < m_idle.size(); ++i) {
@@ -245,12 +248,16 @@ std::unique_ptr<PictureWorker> PictureWorkerPool::takeWorker(std::uint64_t docum
 }
 
 std::unique_ptr<PictureWorker> PictureWorkerPool::prepare(std::unique_ptr<PictureWorker> worker,
-                                                          std::uint64_t growth,
+                                                          std::uint64_t growth, bool background,
                                                           PictureWorkerError::Cause& why) {
     // A worker that holds too much for the request's memory to be added
     // within a limit only privilege raises makes way for a fresh one,
-    // whose limit is the highest. One that does not come up fails the
-    // request, as one that fails it does.
+    // whose limit is the highest; so does one sent to the background that
+    // only privilege brings back for the user's request: a fresh start
+    // costs less than the user's picture sharing the processors with
+    // other programs'. One that does not come up fails the request, as
+    // one that fails it does. A worker that cannot be sent to the
+    // background serves the request as it runs.
     for (int tries = 0; tries < 2; ++tries) {
         if (!worker) {
             worker = startWorker();
@@ -265,7 +272,11 @@ std::unique_ptr<PictureWorker> PictureWorkerPool::prepare(std::unique_ptr<Pictur
         }
         switch (worker->holdTo(growth)) {
         case PictureWorker::Hold::held:
-            return worker;
+            if (worker->runInBackground(background) || background) {
+                return worker;
+            }
+            worker.reset();
+            break;
         case PictureWorker::Hold::cannotRaise:
             worker.reset();
             break;

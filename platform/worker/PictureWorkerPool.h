@@ -44,6 +44,10 @@ class WorkerDocument;
 // waited Settings::waitDeadline is refused (PictureWorkerError::Cause::busy).
 // The first worker says what of its confinement the system refused, and
 // the next one that finds it otherwise says so again.
+//
+// Background requests also run at the lowest priority (PictureWorker::
+// runInBackground): another program's picture takes only the processor
+// time the user's and everything else leave.
 class PictureWorkerPool : public std::enable_shared_from_this<PictureWorkerPool> {
 public:
     struct Settings {
@@ -166,8 +170,10 @@ private:
     bool mayGrant(const Waiter& waiter) const;
     // Makes a worker it was given ready and holds it to the request's
     // memory; nothing, and why, when it cannot be.
+    // A request made in the background runs in a worker sent there.
     std::unique_ptr<PictureWorker> prepare(std::unique_ptr<PictureWorker> worker,
-                                           std::uint64_t growth, PictureWorkerError::Cause& why);
+                                           std::uint64_t growth, bool background,
+                                           PictureWorkerError::Cause& why);
     void giveBack(std::unique_ptr<PictureWorker> worker, std::uint64_t memory);
     // Sends a worker the documents it is to forget.
     void sendForgotten(PictureWorker& worker);
@@ -177,8 +183,10 @@ private:
     // Whether a request of this level may have a worker now.
     bool mayServe(bool background) const;
     // Takes an idle worker for the document that has room for the growth,
-    // or a place to start one; nullptr for the place.
-    std::unique_ptr<PictureWorker> takeWorker(std::uint64_t document, std::uint64_t growth);
+    // at the request's priority where there is one, or a place to start
+    // one; nullptr for the place.
+    std::unique_ptr<PictureWorker> takeWorker(std::uint64_t document, std::uint64_t growth,
+                                              bool background);
 
     const Settings m_settings;
     mutable std::mutex m_lock;
