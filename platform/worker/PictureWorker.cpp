@@ -316,8 +316,14 @@ bool PictureWorker::runInBackground(bool background) {
         }
         m_startPolicy &= ~SCHED_RESET_ON_FORK;
     }
+    // The idle policy rather than the lowest nice value: it weighs a fifth
+    // of that against other threads, and a thread of another policy that
+    // wakes takes the processor from it at once.
     const int policy = background ? SCHED_IDLE : m_startPolicy;
     const sched_param parameters = background ? sched_param{} : m_startParameters;
+    // One sent there in part, where a thread refused, is brought back whole
+    // before it serves the user.
+    m_background = m_background || background;
     // Each thread has its own policy, and one started takes its creator's:
     // the threads are set until a pass finds none left to set, which the
     // second does, the worker being idle and starting none. The threads'
