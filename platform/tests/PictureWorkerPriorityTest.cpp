@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include <future>
 #include <optional>
@@ -17,38 +19,42 @@ using Priority = platform::PictureRequestPriority;
 
 namespace {
 
-// The scheduling policies of the threads of the process a lease draws in.
-std::vector<int> policiesOf(const PictureWorkerPool::Lease& lease) {
-    std::vector<int> policies;
+// The nice values of the threads of the process a lease draws in.
+std::vector<int> nicesOf(const PictureWorkerPool::Lease& lease) {
+    std::vector<int> nices;
     const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(lease->drawingProcess()))
                                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& thread : threads) {
-        policies.push_back(sched_getscheduler(pid_t(thread.toInt())) & ~SCHED_RESET_ON_FORK);
+        nices.push_back(getpriority(PRIO_PROCESS, id_t(thread.toInt())));
     }
-    return policies;
+    return nices;
 }
 
-// Whether every thread of the lease's worker runs as `policy`; a worker has
+// Whether every thread of the lease's worker runs at `nice`; a worker has
 // a thread beside the one that draws, which must not be missed.
-::testing::AssertionResult runsAs(const PictureWorkerPool::Lease& lease, int policy) {
+::testing::AssertionResult runsAs(const PictureWorkerPool::Lease& lease, int nice) {
     if (!lease) {
         return ::testing::AssertionFailure() << "no worker";
     }
-    const std::vector<int> policies = policiesOf(lease);
-    if (policies.size() < 2) {
-        return ::testing::AssertionFailure() << policies.size() << " threads";
+    const std::vector<int> nices = nicesOf(lease);
+    if (nices.size() < 2) {
+        return ::testing::AssertionFailure() << nices.size() << " threads";
     }
-    for (const int each : policies) {
-        if (each != policy) {
+    for (const int each : nices) {
+        if (each != nice) {
             return ::testing::AssertionFailure() << "a thread runs as " << each;
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-// The test program's own policy: what the user's workers keep.
+// The test program's own nice value: what the user's workers keep.
 int normal() {
-    return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    return getpriority(PRIO_PROCESS, 0);
+}
+
+int lowered() {
+    return std::max(normal(), platform::PictureWorker::backgroundNice);
 }
 
 PictureWorkerPool::Lease inBackground(PictureWorkerPool& pool) {
@@ -73,7 +79,9 @@ std::shared_ptr<PictureWorkerPool> poolOf(unsigned workers) {
 // user's, whether it is brought back (with privilege) or replaced; a
 // request that it fails to leave the background for is not refused.
 TEST(PictureWorkerPriority, aWorkerFollowsTheRequestsItServesInTurn) {
-    ASSERT_NE(normal(), SCHED_IDLE);
+    if (normal() >= platform::PictureWorker::backgroundNice) {
+        GTEST_SKIP() << "the tests run at nice " << normal() << ", as low as the background";
+    }
     const auto pool = poolOf(1);
     for (int round = 0; round < 2; ++round) {
         {
@@ -82,7 +90,7 @@ TEST(PictureWorkerPriority, aWorkerFollowsTheRequestsItServesInTurn) {
         }
         {
             const auto background = inBackground(*pool);
-            EXPECT_TRUE(runsAs(background, SCHED_IDLE)) << round;
+            EXPECT_TRUE(runsAs(background, lowered())) << round;
         }
     }
     const auto user = pool->acquire();
@@ -95,11 +103,14 @@ TEST(PictureWorkerPriority, aWorkerFollowsTheRequestsItServesInTurn) {
 // fresh worker while one that served it is idle, and the background's
 // leaves that one to the user.
 TEST(PictureWorkerPriority, requestsTakeAnIdleWorkerAlreadyAtTheirPriority) {
+    if (normal() >= platform::PictureWorker::backgroundNice) {
+        GTEST_SKIP() << "the tests run at nice " << normal() << ", as low as the background";
+    }
     const auto pool = poolOf(3);
     std::optional<PictureWorkerPool::Lease> user(pool->acquire());
     std::optional<PictureWorkerPool::Lease> background(inBackground(*pool));
     ASSERT_TRUE(runsAs(*user, normal()));
-    ASSERT_TRUE(runsAs(*background, SCHED_IDLE));
+    ASSERT_TRUE(runsAs(*background, lowered()));
     const pid_t users = (*user)->pid();
     const pid_t others = (*background)->pid();
     for (const bool userFirst : {true, false}) {
@@ -117,7 +128,7 @@ TEST(PictureWorkerPriority, requestsTakeAnIdleWorkerAlreadyAtTheirPriority) {
         EXPECT_EQ((*user)->pid(), users) << userFirst;
         EXPECT_EQ((*background)->pid(), others) << userFirst;
         EXPECT_TRUE(runsAs(*user, normal())) << userFirst;
-        EXPECT_TRUE(runsAs(*background, SCHED_IDLE)) << userFirst;
+        EXPECT_TRUE(runsAs(*background, lowered())) << userFirst;
     }
 }
 

@@ -308,27 +308,28 @@ bool PictureWorker::runInBackground(bool background) {
     if (m_pid <= 0 || m_drawing <= 0) {
         return false;
     }
-    if (m_startPolicy < 0) {
-        m_startPolicy = sched_getscheduler(m_drawing);
-        if (m_startPolicy < 0 || sched_getparam(m_drawing, &m_startParameters) != 0) {
-            m_startPolicy = -1;
+    if (!m_startNice) {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(m_drawing));
+        if (errno != 0) {
             return false;
         }
-        m_startPolicy &= ~SCHED_RESET_ON_FORK;
+        m_startNice = nice;
     }
-    // The idle policy rather than the lowest nice value: it weighs a fifth
-    // of that against other threads, and a thread of another policy that
-    // wakes takes the processor from it at once.
-    const int policy = background ? SCHED_IDLE : m_startPolicy;
-    const sched_param parameters = background ? sched_param{} : m_startParameters;
+    // A lower weight rather than the idle policy: the user's drawings take
+    // about nine tenths of a processor they share with it, while on a
+    // machine busy with other programs the background's still advance and
+    // meet their deadlines rather than waiting for an idle processor.
+    const int nice = background ? std::max(*m_startNice, backgroundNice) : *m_startNice;
     // One sent there in part, where a thread refused, is brought back whole
     // before it serves the user.
     m_background = m_background || background;
-    // Each thread has its own policy, and one started takes its creator's:
-    // the threads are set until a pass finds none left to set, which the
-    // second does, the worker being idle and starting none. The threads'
-    // numbers are the drawing process's while it is there (it is checked
-    // through its descriptor): an idle worker ends none of its threads.
+    // Each thread has its own nice value, and one started takes its
+    // creator's: the threads are set until a pass finds none left to set,
+    // which the second does, the worker being idle and starting none. The
+    // threads' numbers are the drawing process's while it is there (it is
+    // checked through its descriptor): an idle worker ends none of its
+    // threads.
     for (int pass = 0; pass < 4; ++pass) {
         pollfd ended{m_drawingHandle, POLLIN, 0};
         if (m_drawingHandle < 0 || poll(&ended, 1, 0) != 0) {
@@ -341,12 +342,13 @@ bool PictureWorker::runInBackground(bool background) {
         }
         bool changed = false;
         for (const QString& thread : threads) {
-            const pid_t id = pid_t(thread.toInt());
-            const int current = sched_getscheduler(id);
-            if (current < 0 || (current & ~SCHED_RESET_ON_FORK) == policy) {
+            const auto id = id_t(thread.toInt());
+            errno = 0;
+            const int current = getpriority(PRIO_PROCESS, id);
+            if (errno != 0 || current == nice) {
                 continue;
             }
-            if (sched_setscheduler(id, policy, &parameters) != 0) {
+            if (setpriority(PRIO_PROCESS, id, nice) != 0) {
                 if (errno == ESRCH) {
                     continue;
                 }

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sched.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -87,12 +86,13 @@ public:
     // Whether the worker can be held to `growth` more than it holds now
     // without a raised limit (one not yet held to any can).
     bool hasRoomFor(std::uint64_t growth) const;
-    // Runs the drawing process's threads, and those they start later,
-    // only when nothing else wants the processor (in the background), or
-    // as they were started. False where that cannot be done: a priority
-    // lowered is raised again only with privilege, so another worker must
-    // take the request.
+    // Runs the drawing process's threads, and those they start later, at a
+    // lower priority (in the background), or as they were started. False where that cannot be done:
+    // a priority lowered is raised again only with privilege, so another worker must take the
+    // request.
     bool runInBackground(bool background);
+    // The nice value of a worker in the background (or its own, if higher).
+    static constexpr int backgroundNice = 10;
     bool runsInBackground() const { return m_background; }
 
     // Sends the request (the descriptors go with it) and waits for its
@@ -149,10 +149,9 @@ private:
     // Its address-space limit as last set; 0 before.
     std::uint64_t m_addressSpaceLimit = 0;
     bool m_background = false;
-    // The scheduling of the drawing process as it was started, read when it
+    // The nice value of the drawing process as it was started, read when it
     // is first sent to the background.
-    int m_startPolicy = -1;
-    sched_param m_startParameters{};
+    std::optional<int> m_startNice;
 };
 
 } // namespace platform
