@@ -50,6 +50,7 @@
 #include "core/document/application/DocumentController.h"
 #include "core/document/application/ImageImport.h"
 #include "core/document/application/PrintJobDocument.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/package/DocumentPackage.h"
 #include "core/launch/AppDelegate.h"
 #include "core/window/CompletionAlert.h"
@@ -143,11 +144,12 @@ int openChild(int argc, char** argv, const QString& package, Child child) {
     ambrel::ConnectPluginManager::shared().load(
         {std::make_shared<lunvik::TavrinConnect>(lunvik::TavrinConnect::Region::worldwide)});
     QApplication app(argc, argv);
-    kestrom::AppDelegate::readPackagesAhead(bench::pictureWorkers(), {package});
+    const auto lanes = kestrom::AppDelegate::makeLoadPolicy();
+    kestrom::AppDelegate::readPackagesAhead(*lanes, bench::pictureWorkers(), {package});
     QTemporaryDir folder;
     platform::UserDefaults::setStandardFilePath(folder.filePath(QStringLiteral("defaults.plist")));
     bench::InMemoryDevice device;
-    kestrom::AppDelegate delegate;
+    kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching({package});
     double frame = -1, tile = -1, sharp = -1, printStart = -1, firstPrint = -1, laterStart = -1,

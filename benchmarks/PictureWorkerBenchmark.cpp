@@ -39,7 +39,6 @@
 #include "platform/graphics/PdfPage.h"
 #include "platform/pictures/PdfPageRenderer.h"
 #include "platform/pictures/PictureCodecs.h"
-#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerLimits.h"
 #include "platform/worker/PictureWorkerPool.h"
@@ -244,6 +243,7 @@ void heicUserAmongBackground(benchmark::State& state) {
     const auto pool =
         platform::PictureWorkerPool::make(platform::PictureWorkerPool::Settings::fromEnvironment());
     const auto decode = [&] { return platform::HeifDecoder::decodePrimaryImage(*pool, data); };
+    const auto background = pool->background();
     // Warm: the workers are started and the file decoded once.
     const double alone = secondsOf([&] { benchmark::DoNotOptimize(decode()); });
     double user = 0;
@@ -259,9 +259,8 @@ void heicUserAmongBackground(benchmark::State& state) {
         std::vector<std::future<std::pair<bool, double>>> others;
         for (int i = 0; i < 12; ++i) {
             others.push_back(std::async(std::launch::async, [&] {
-                const platform::PictureRequestPriority::Scope background(
-                    platform::PictureRequestPriority::Level::background);
-                const bool decoded = decode().has_value();
+                const bool decoded =
+                    platform::HeifDecoder::decodePrimaryImage(*background, data).has_value();
                 return std::make_pair(
                     decoded, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                                  .count());

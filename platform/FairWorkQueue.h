@@ -14,7 +14,7 @@ namespace platform {
 // a thread is free it takes the oldest work of the next giver in turn, so
 // that a giver who hands in much work holds up each other giver's by one
 // work at most. Work of one giver runs oldest first. The queue must outlive
-// its work (the process-wide ones are never destroyed).
+// its work: its owner waits for it before it goes.
 class FairWorkQueue {
 public:
     explicit FairWorkQueue(WorkQueue& queue) : m_queue(queue) {}

@@ -3,6 +3,7 @@
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/application/RecentDocuments.h"
 #include "core/document/job/KestromText.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/UserDefaultsKeys.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/KeptVersions.h"
@@ -53,14 +54,17 @@ std::unique_ptr<Document> printJobDocument() {
     return std::make_unique<PrintJobDocument>();
 }
 
-// The maker's documents, print documents given the picture workers.
+// The maker's documents, print documents given the picture workers and
+// the load policy.
 DocumentController::DocumentMaker
 withPictureWorkers(DocumentController::DocumentMaker maker,
-                   const std::shared_ptr<platform::PictureWorkerPool>& workers) {
-    return [maker = std::move(maker), workers] {
+                   const std::shared_ptr<platform::PictureWorkerPool>& workers,
+                   const std::shared_ptr<PictureLoadPolicy>& policy) {
+    return [maker = std::move(maker), workers, policy] {
         std::unique_ptr<Document> document = maker();
         if (auto* job = dynamic_cast<PrintJobDocument*>(document.get())) {
             job->job().setPictureWorkers(workers);
+            job->job().setLoadPolicy(policy);
         }
         return document;
     };
@@ -69,17 +73,19 @@ withPictureWorkers(DocumentController::DocumentMaker maker,
 } // namespace
 
 AppDelegate::AppDelegate(DocumentController::DocumentMaker makeDocument, QObject* parent,
-                         std::shared_ptr<platform::PictureWorkerPool> pictureWorkers)
+                         std::shared_ptr<platform::PictureWorkerPool> pictureWorkers,
+                         std::shared_ptr<PictureLoadPolicy> loadPolicy)
     : QObject(parent),
       m_pictureWorkers(pictureWorkers
                            ? std::move(pictureWorkers)
                            : platform::PictureWorkerPool::make(
                                  platform::PictureWorkerPool::Settings::fromEnvironment())),
+      m_loadPolicy(loadPolicy ? std::move(loadPolicy) : makeLoadPolicy()),
       m_panels(std::make_unique<WidgetDocumentPanels>()),
       m_documentController(std::make_unique<DocumentController>(
           withPictureWorkers(makeDocument ? std::move(makeDocument)
                                           : DocumentController::DocumentMaker(printJobDocument),
-                             m_pictureWorkers))) {
+                             m_pictureWorkers, m_loadPolicy))) {
     m_documentController->setPanels(m_panels.get());
     m_documentController->setWindowMaker([this](Document& document) { showWindow(document); });
     m_documentController->setQuickDecodeBound(&DocumentWindow::quickDecodeBound);
@@ -127,7 +133,7 @@ void AppDelegate::applicationWillFinishLaunching() {
         m_documentController->setKeptVersions(versions);
         DocumentWorkQueue::run([versions] { versions->removeStale(); });
     }
-    m_scripting = std::make_unique<ScriptingService>(*m_documentController);
+    m_scripting = std::make_unique<ScriptingService>(*m_documentController, m_loadPolicy);
     connect(m_scripting.get(), &ScriptingService::activationRequested, this,
             &AppDelegate::activate);
     m_scripting->registerOn(QDBusConnection::sessionBus());
@@ -201,7 +207,13 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
 }
 
-void AppDelegate::readPackagesAhead(const std::shared_ptr<platform::PictureWorkerPool>& workers,
+std::shared_ptr<PictureLoadPolicy> AppDelegate::makeLoadPolicy() {
+    return std::make_shared<PictureLoadPolicy>(
+        PictureLoadPolicy::Options{.userPackages = &DocumentWorkQueue::shared()});
+}
+
+void AppDelegate::readPackagesAhead(PictureLoadPolicy& policy,
+                                    const std::shared_ptr<platform::PictureWorkerPool>& workers,
                                     const QStringList& paths) {
     QStringList packages;
     for (const QString& path : paths) {
@@ -227,7 +239,7 @@ void AppDelegate::readPackagesAhead(const std::shared_ptr<platform::PictureWorke
     platform::FirstFrameGate::close();
     QTimer::singleShot(firstFrameGateLimit, qApp, [] { platform::FirstFrameGate::open(); });
     for (const QString& package : packages) {
-        PackageReadAhead::begin(workers, package, DocumentWindow::firstWindowDecodeBound());
+        PackageReadAhead::begin(policy, workers, package, DocumentWindow::firstWindowDecodeBound());
     }
 }
 

@@ -19,6 +19,7 @@ class QMenuBar;
 namespace kestrom {
 
 class DocumentWindow;
+class PictureLoadPolicy;
 class ScriptingService;
 class WidgetDocumentPanels;
 
@@ -32,15 +33,22 @@ public:
     // pictures with the picture workers given; without them it makes the
     // program's pool from the environment
     // (PictureWorkerPool::Settings::fromEnvironment).
+    // They load their pictures under the load policy given, made beside the
+    // workers; without one it makes its own.
     explicit AppDelegate(DocumentController::DocumentMaker makeDocument = {},
                          QObject* parent = nullptr,
-                         std::shared_ptr<platform::PictureWorkerPool> pictureWorkers = {});
+                         std::shared_ptr<platform::PictureWorkerPool> pictureWorkers = {},
+                         std::shared_ptr<PictureLoadPolicy> loadPolicy = {});
     ~AppDelegate() override;
 
     DocumentController* documentController() const { return m_documentController.get(); }
     const std::shared_ptr<platform::PictureWorkerPool>& pictureWorkers() const {
         return m_pictureWorkers;
     }
+    const std::shared_ptr<PictureLoadPolicy>& loadPolicy() const { return m_loadPolicy; }
+    // The application's policy: the user's package reads share the document
+    // work queue with their saves.
+    static std::shared_ptr<PictureLoadPolicy> makeLoadPolicy();
     // Scripts and other programs' pictures over the session bus; made when
     // launching finishes.
     ScriptingService* scriptingService() const { return m_scripting.get(); }
@@ -72,7 +80,8 @@ public:
     // application has the bus name (handOverToRunningApplication).
     // platform::FirstFrameGate stays closed until a document window's first
     // frame is drawn, or for firstFrameGateLimit at most.
-    static void readPackagesAhead(const std::shared_ptr<platform::PictureWorkerPool>& workers,
+    static void readPackagesAhead(PictureLoadPolicy& policy,
+                                  const std::shared_ptr<platform::PictureWorkerPool>& workers,
                                   const QStringList& paths);
     static constexpr int firstFrameGateLimit = 2000; // ms
     // Another start without files: the current window comes to the front,
@@ -143,6 +152,7 @@ private:
     DocumentWindow* currentWindow() const;
 
     std::shared_ptr<platform::PictureWorkerPool> m_pictureWorkers;
+    std::shared_ptr<PictureLoadPolicy> m_loadPolicy;
     std::unique_ptr<WidgetDocumentPanels> m_panels;
     std::unique_ptr<DocumentController> m_documentController;
     std::unique_ptr<ScriptingService> m_scripting;

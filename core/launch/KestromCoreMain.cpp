@@ -141,13 +141,15 @@ int KestromCoreMain(int argc, char** argv) {
 
 int kestrom::runApplication(const QStringList& documents) {
     const platform::Bundle* bundle = platform::Bundle::main();
-    // The program's picture workers, for every document; they end with this
-    // function, after the work that may draw with them.
+    // The program's picture workers, for every document, and the policy its
+    // pictures load under; they end with this function, after the work that
+    // may draw with them.
     const auto pictureWorkers =
         platform::PictureWorkerPool::make(platform::PictureWorkerPool::Settings::fromEnvironment());
+    const auto loadPolicy = kestrom::AppDelegate::makeLoadPolicy();
     // The packages to open are read and their pictures decoded from now on,
     // beside everything that comes before their windows.
-    kestrom::AppDelegate::readPackagesAhead(pictureWorkers, documents);
+    kestrom::AppDelegate::readPackagesAhead(*loadPolicy, pictureWorkers, documents);
     // Fonts and image readers get ready beside the window being built, and
     // the bars' arrows, which would wait for the image readers, are read
     // once drawn.
@@ -165,7 +167,7 @@ int kestrom::runApplication(const QStringList& documents) {
     };
 
     {
-        kestrom::AppDelegate delegate({}, nullptr, pictureWorkers);
+        kestrom::AppDelegate delegate({}, nullptr, pictureWorkers, loadPolicy);
         delegate.applicationWillFinishLaunching();
         // One running application per session: a second start hands its
         // files to the first and ends.

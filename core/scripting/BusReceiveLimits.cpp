@@ -2,7 +2,9 @@
 
 #include "platform/Log.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusVariant>
 
 #include <limits>
 
@@ -11,6 +13,68 @@
 namespace kestrom {
 
 namespace {
+
+qint64 bytesOf(const QVariant& value);
+
+// Containers are walked element by element: nothing of them is copied.
+qint64 bytesOf(const QDBusArgument& argument) {
+    qint64 total = 0;
+    switch (argument.currentType()) {
+    case QDBusArgument::ArrayType:
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            total += bytesOf(argument.asVariant());
+        }
+        argument.endArray();
+        break;
+    case QDBusArgument::MapType:
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            total += bytesOf(argument.asVariant());
+            total += bytesOf(argument.asVariant());
+            argument.endMapEntry();
+        }
+        argument.endMap();
+        break;
+    case QDBusArgument::StructureType:
+        argument.beginStructure();
+        while (!argument.atEnd()) {
+            total += bytesOf(argument.asVariant());
+        }
+        argument.endStructure();
+        break;
+    default:
+        total += bytesOf(argument.asVariant());
+        break;
+    }
+    return total;
+}
+
+qint64 bytesOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        return bytesOf(qvariant_cast<QDBusArgument>(value));
+    }
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        return bytesOf(qvariant_cast<QDBusVariant>(value).variant());
+    }
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    case QMetaType::QString:
+        return value.toString().size();
+    case QMetaType::QStringList: {
+        qint64 total = 0;
+        for (const QString& each : value.toStringList()) {
+            total += each.size();
+        }
+        return total;
+    }
+    default:
+        // A number, or a small value of its own.
+        return 8;
+    }
+}
 
 using SetLimit = void (*)(void* connection, long limit);
 
@@ -41,6 +105,14 @@ bool BusReceiveLimits::lift(const QDBusConnection& connection) {
     // half the range never overflows.
     setReceivedSize(handle, std::numeric_limits<long>::max() / 2);
     return true;
+}
+
+qint64 BusReceiveLimits::bytesOf(const QVariantList& arguments) {
+    qint64 total = 0;
+    for (const QVariant& argument : arguments) {
+        total += kestrom::bytesOf(argument);
+    }
+    return total;
 }
 
 } // namespace kestrom

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantList>
+
 class QDBusConnection;
 
 namespace kestrom {
@@ -12,12 +14,14 @@ namespace kestrom {
 // the main thread: a connection that once reached the limit never reads
 // again, and every call on it goes unanswered. So the service's connection
 // has no such limit; the service bounds the bytes of the calls it holds
-// itself (ScriptedLoadBound), and what passes through is released at once.
+// itself (PictureLoadPolicy::take), and what passes through is released at once.
 class BusReceiveLimits {
 public:
     // Lifts the limit on the connection. False, with one line on standard
     // error, when the bus library is not at hand.
     static bool lift(const QDBusConnection& connection);
+    // The bytes a call's arguments bring: what their values hold.
+    static qint64 bytesOf(const QVariantList& arguments);
 };
 
 } // namespace kestrom

@@ -125,7 +125,7 @@ QUrl DocumentScripting::fileArgument(const QVariantMap& arguments) {
     throw DocumentFileError::noFileLocation(text, looksLikePath);
 }
 
-void DocumentScripting::loadImageFrom(const QVariantMap& arguments, const QString& program) {
+void DocumentScripting::loadImageFrom(const QVariantMap& arguments, const Requester& requester) {
     try {
         const QUrl url = fileArgument(arguments);
         // A file that is not there is the script's mistake, not a silent no.
@@ -153,7 +153,7 @@ void DocumentScripting::loadImageFrom(const QVariantMap& arguments, const QStrin
                 }
                 command->resumeExecution(QVariant());
             },
-            program);
+            requester);
     } catch (const platform::Error& e) {
         if (const auto command = platform::ScriptCommand::current()) {
             command->setScriptErrorString(e.localizedDescription());
@@ -206,8 +206,8 @@ bool DocumentScripting::isShowingSheet() const {
 
 void DocumentScripting::loadImageWithPasteboard(const QMimeData* pasteboard,
                                                 ImageImport::Completion done,
-                                                const QString& program) {
-    m_import.setImageWithPasteboard(pasteboard, std::move(done), program);
+                                                const Requester& requester) {
+    m_import.setImageWithPasteboard(pasteboard, std::move(done), requester);
 }
 
 } // namespace kestrom

@@ -52,9 +52,8 @@ public:
     // reported on the running command: without the argument the argument
     // error; a relative path or a value that is no path or file URL, a file
     // that does not exist or cannot be read, the file error's number and
-    // text. The picture stays on every failure. `program` is the bus name
-    // of the program that asked, empty for the user.
-    void loadImageFrom(const QVariantMap& arguments, const QString& program = {});
+    // text. The picture stays on every failure.
+    void loadImageFrom(const QVariantMap& arguments, const Requester& requester = {});
     // The number of the argument error.
     static constexpr int requiredArgumentMissingErrorNumber = 5;
     // The print run over the document's window, which suspends the running
@@ -69,10 +68,10 @@ public:
 
     // Whether the document's window shows a sheet now.
     bool isShowingSheet() const;
-    // Imports the data in the background, as a drop would, for the program
-    // of that bus name (empty for the user).
+    // Imports the data in the background, as a drop would, for the
+    // requester.
     void loadImageWithPasteboard(const QMimeData* pasteboard, ImageImport::Completion done,
-                                 const QString& program = {});
+                                 const Requester& requester = {});
     // Whether a picture is on its way into the document.
     bool isImporting() const { return m_import.pendingCount() > 0; }
 

@@ -6,28 +6,54 @@
 
 namespace kestrom {
 
-int ScriptedDocumentBudget::available() const {
-    return std::max(0, std::min(newWindowsPerCall, documentsInAll - used()));
+int ScriptedDocumentBudget::available(const QString& program) const {
+    // Its turn: one more program always gets in.
+    const int turn = used(program) == 0 ? 1 : 0;
+    return std::max({0, turn, std::min(newWindowsPerCall, documentsInAll - used())});
 }
 
-void ScriptedDocumentBudget::release(int count) {
-    m_reserved = std::max(0, m_reserved - count);
+void ScriptedDocumentBudget::reserve(const QString& program, int count) {
+    m_reserved[program] += count;
 }
 
-void ScriptedDocumentBudget::add(Document* document) {
-    std::erase_if(m_documents, [](const QPointer<Document>& d) { return d.isNull(); });
-    if (document &&
-        std::none_of(m_documents.begin(), m_documents.end(),
-                     [document](const QPointer<Document>& d) { return d.data() == document; })) {
-        m_documents.emplace_back(document);
+void ScriptedDocumentBudget::release(const QString& program, int count) {
+    const auto it = m_reserved.find(program);
+    if (it == m_reserved.end()) {
+        return;
+    }
+    *it -= count;
+    if (*it <= 0) {
+        m_reserved.erase(it);
+    }
+}
+
+void ScriptedDocumentBudget::add(const QString& program, Document* document) {
+    std::erase_if(m_documents, [](const Held& held) { return held.document.isNull(); });
+    if (document && std::none_of(m_documents.begin(), m_documents.end(), [document](const Held& h) {
+            return h.document.data() == document;
+        })) {
+        m_documents.push_back({program, document});
     }
 }
 
 int ScriptedDocumentBudget::used() const {
     // A closed document is gone, and its pointer with it.
-    const auto open = std::count_if(m_documents.begin(), m_documents.end(),
-                                    [](const QPointer<Document>& d) { return !d.isNull(); });
-    return int(open) + m_reserved;
+    int count = 0;
+    for (const Held& held : m_documents) {
+        count += held.document.isNull() ? 0 : 1;
+    }
+    for (const int reserved : m_reserved) {
+        count += reserved;
+    }
+    return count;
+}
+
+int ScriptedDocumentBudget::used(const QString& program) const {
+    int count = m_reserved.value(program);
+    for (const Held& held : m_documents) {
+        count += !held.document.isNull() && held.program == program ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace kestrom

@@ -82,6 +82,30 @@ bool isPictureMimeType(const QString& mimeType) {
     return false;
 }
 
+// The lane a script's load of the file its arguments name runs in, told by
+// the file's name: documents a picture worker reads, or raster pictures.
+// Bytes named otherwise still load; they are counted in the lane their name
+// gives.
+PictureLoadPolicy::Lane laneOfFile(const QVariantMap& arguments) {
+    QUrl url;
+    try {
+        url = DocumentScripting::fileArgument(arguments);
+    } catch (const platform::Error&) {
+        return PictureLoadPolicy::Lane::raster;
+    }
+    const auto type =
+        platform::FileType::withFilenameExtension(QFileInfo(url.toLocalFile()).suffix());
+    if (type) {
+        for (const QString& read : {platform::FileType::pdf, platform::FileType::illustrator,
+                                    platform::FileType::heic, platform::FileType::heif}) {
+            if (platform::FileType::conforms(type->identifier(), read)) {
+                return PictureLoadPolicy::Lane::worker;
+            }
+        }
+    }
+    return PictureLoadPolicy::Lane::raster;
+}
+
 // The number of a failure that no error of the application describes.
 constexpr int unexpectedErrorNumber = -1;
 
@@ -126,13 +150,15 @@ struct ScriptingService::Call {
     QString program() const {
         return message.service().isEmpty() ? QStringLiteral("peer") : message.service();
     }
-    // A picture load of the program, counted with the bytes of its call
-    // until it ends; nothing, and the call refused, when the program has as
-    // many under way as it may or the bytes would pass their bound.
-    std::shared_ptr<ScriptedLoadBound::Load> takeLoad(ScriptedLoadBound& loads) const {
-        const qint64 bytes = ScriptedLoadBound::bytesOf(message.arguments());
-        ScriptedLoadBound::Refusal refusal{};
-        auto load = loads.take(program(), bytes, &refusal);
+    Requester requester() const { return Requester(program()); }
+    // A picture load of the program in the lane, counted with the bytes of
+    // its call until it ends; nothing, and the call refused, when it is
+    // beyond a bound of the policy.
+    std::shared_ptr<PictureLoadPolicy::Load> takeLoad(PictureLoadPolicy& loads,
+                                                      PictureLoadPolicy::Lane lane) const {
+        const qint64 bytes = BusReceiveLimits::bytesOf(message.arguments());
+        PictureLoadPolicy::Refusal refusal{};
+        auto load = loads.take(requester(), bytes, lane, &refusal);
         if (!load) {
             failScript(0, loads.refusalText(refusal, bytes));
         }
@@ -155,7 +181,7 @@ namespace {
 // which for a print is when the run has ended. `load`, when given, ends
 // with it.
 void runScriptCommand(const ScriptingService::Call& call, const std::function<void()>& body,
-                      std::shared_ptr<ScriptedLoadBound::Load> load = nullptr) {
+                      std::shared_ptr<PictureLoadPolicy::Load> load = nullptr) {
     auto command = platform::ScriptCommand::make(
         call.message.member(), [call, load](const platform::ScriptCommand& ended) {
             if (load) {
@@ -202,8 +228,10 @@ struct ScriptingService::Entry {
     QString path() const { return documentFolder + u'/' + QString::number(number); }
 };
 
-ScriptingService::ScriptingService(DocumentController& controller, QObject* parent)
-    : QDBusVirtualObject(parent), m_controller(&controller) {
+ScriptingService::ScriptingService(DocumentController& controller,
+                                   std::shared_ptr<PictureLoadPolicy> policy, QObject* parent)
+    : QDBusVirtualObject(parent), m_controller(&controller),
+      m_loads(policy ? std::move(policy) : std::make_shared<PictureLoadPolicy>()) {
     connect(&controller, &DocumentController::documentsChanged, this,
             &ScriptingService::followDocuments);
     followDocuments();
@@ -502,7 +530,8 @@ void ScriptingService::handleDesktopApplication(const Call& call) {
     }
     // Each file may need a window of its own, but for a package already open.
     auto open = std::make_shared<OpenCall>(OpenCall{call, {int(paths.size()), 0, {}}, 0});
-    const int available = m_budget.available();
+    const QString program = call.program();
+    const int available = m_budget.available(program);
     int accepted = 0;
     for (const QString& path : paths) {
         const bool isOpen = m_controller && m_controller->documentForPath(path);
@@ -512,7 +541,7 @@ void ScriptingService::handleDesktopApplication(const Call& call) {
         }
         if (!isOpen) {
             ++accepted;
-            m_budget.reserve(1);
+            m_budget.reserve(program, 1);
         }
         m_filesToOpen.push_back({path, !isOpen, open});
         ++open->pending;
@@ -589,8 +618,8 @@ void ScriptingService::openNextFile() {
     const std::shared_ptr<OpenCall> open = file.call;
     if (isPictureFile(file.path)) {
         // The reservation becomes the document made for the picture.
-        m_budget.release(file.reserved ? 1 : 0);
-        loadPicture(file.path, open->call.program(),
+        m_budget.release(open->call.program(), file.reserved ? 1 : 0);
+        loadPicture(file.path, open->call.requester(),
                     [self, open](std::shared_ptr<const platform::Error> error) {
                         if (self) {
                             self->fileOpened(open, error);
@@ -599,7 +628,7 @@ void ScriptingService::openNextFile() {
         return;
     }
     if (!m_controller) {
-        m_budget.release(file.reserved ? 1 : 0);
+        m_budget.release(open->call.program(), file.reserved ? 1 : 0);
         fileOpened(open, nullptr);
         return;
     }
@@ -614,9 +643,9 @@ void ScriptingService::openNextFile() {
             }
             self->fileOpened(open, error);
             if (reserved) {
-                self->m_budget.release(1);
+                self->m_budget.release(open->call.program(), 1);
                 if (document && !alreadyOpen) {
-                    self->m_budget.add(document);
+                    self->m_budget.add(open->call.program(), document);
                 }
             }
             // As a start with a file that does not open: a window stays.
@@ -648,9 +677,10 @@ void ScriptingService::handleDocument(const Call& call, DocumentScripting& scrip
     }
     if (call.is(documentInterface, QStringLiteral("LoadImage"), "a{sv}")) {
         const auto arguments = qdbus_cast<QVariantMap>(call.argument(0));
-        if (auto load = call.takeLoad(m_loads)) {
+        if (auto load = call.takeLoad(*m_loads, laneOfFile(arguments))) {
             runScriptCommand(
-                call, [&] { scripting.loadImageFrom(arguments, call.program()); }, std::move(load));
+                call, [&] { scripting.loadImageFrom(arguments, call.requester()); },
+                std::move(load));
         }
         return;
     }
@@ -777,13 +807,15 @@ void ScriptingService::loadImage(const Call& call) {
                       .arg(mimeType));
         return;
     }
-    const auto load = call.takeLoad(m_loads);
+    const auto load = call.takeLoad(*m_loads, ambrel::OriginalImage::mayNeedWorker(data)
+                                                  ? PictureLoadPolicy::Lane::worker
+                                                  : PictureLoadPolicy::Lane::raster);
     if (!load) {
         return;
     }
     std::shared_ptr<const platform::Error> failure;
     bool isNew = false;
-    DocumentScripting* chosen = documentForPicture(failure, isNew, true);
+    DocumentScripting* chosen = documentForPicture(failure, isNew, call.requester());
     if (failure) {
         call.failScript(failure->code(), failure->localizedDescription());
         return;
@@ -855,12 +887,13 @@ void ScriptingService::loadImage(const Call& call) {
             },
             Qt::QueuedConnection);
     };
-    chosen->loadImageWithPasteboard(&pasteboard, loaded, call.program());
+    chosen->loadImageWithPasteboard(&pasteboard, loaded, call.requester());
 }
 
 DocumentScripting*
 ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& failure, bool& isNew,
-                                     bool forOtherProgram, Document* chosenIn) {
+                                     const Requester& requester, Document* chosenIn) {
+    const bool forOtherProgram = !requester.isUser();
     followDocuments();
     // A document that a picture is on its way into is taken. A picture
     // chosen in a window looks there first.
@@ -878,7 +911,7 @@ ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& fai
     if (!m_controller) {
         return nullptr;
     }
-    if (forOtherProgram && m_budget.available() == 0) {
+    if (forOtherProgram && m_budget.available(requester.busName()) == 0) {
         platform::Error::UserInfo info;
         info.localizedDescription = KestromText::text("Scripting_TooManyDocuments")
                                         .arg(ScriptedDocumentBudget::documentsInAll);
@@ -889,7 +922,7 @@ ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& fai
     try {
         Document* made = m_controller->openUntitledDocument(true);
         if (forOtherProgram) {
-            m_budget.add(made);
+            m_budget.add(requester.busName(), made);
         }
         followDocuments();
         DocumentScripting* chosen = scriptingOf(made);
@@ -902,12 +935,12 @@ ScriptingService::documentForPicture(std::shared_ptr<const platform::Error>& fai
 }
 
 void ScriptingService::loadPictureFile(const QString& path, Document* chosenIn) {
-    loadPicture(path, {}, {}, chosenIn);
+    loadPicture(path, Requester(), {}, chosenIn);
 }
 
-void ScriptingService::loadPicture(const QString& path, const QString& program,
+void ScriptingService::loadPicture(const QString& path, const Requester& requester,
                                    ImageImport::Completion done, Document* chosenIn) {
-    const bool forOtherProgram = !program.isEmpty();
+    const bool forOtherProgram = !requester.isUser();
     // A file that is not there needs no window: it is told of at once.
     if (!QFileInfo::exists(path)) {
         const std::shared_ptr<const platform::Error> missing =
@@ -929,7 +962,7 @@ void ScriptingService::loadPicture(const QString& path, const QString& program,
     }
     std::shared_ptr<const platform::Error> failure;
     bool isNew = false;
-    DocumentScripting* chosen = documentForPicture(failure, isNew, forOtherProgram, chosenIn);
+    DocumentScripting* chosen = documentForPicture(failure, isNew, requester, chosenIn);
     if (!chosen) {
         if (failure) {
             platform::Log::line(failure->localizedDescription());
@@ -953,7 +986,7 @@ void ScriptingService::loadPicture(const QString& path, const QString& program,
                 done(error);
             }
         },
-        program);
+        requester);
 }
 
 void ScriptingService::pictureFailed(const std::shared_ptr<const platform::Error>& error,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/document/application/ImageImport.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/scripting/ScriptedDocumentBudget.h"
-#include "core/scripting/ScriptedLoadBound.h"
 #include "core/scripting/ScriptedOpenAlert.h"
 
 #include <QDBusConnection>
@@ -41,12 +41,13 @@ class DocumentScripting;
 // opened, and shown to the user in one alert (ScriptedOpenAlert); the files
 // of one call
 // open one per turn of the event loop, so that the bus is answered between
-// them. Each program has a bounded number of picture loads under way, and
-// the bytes their calls bring are bounded across programs
-// (ScriptedLoadBound); a load beyond either is refused at once with a
-// script error. The bus connection itself never stops reading
-// (BusReceiveLimits). Other programs' pictures load in lanes of their own, apart from
-// the user's (PictureLoadLanes). Main thread only.
+// them. Each program has a bounded number of picture loads under way, the
+// bytes their calls bring are bounded across programs, and each lane takes
+// only the loads it answers in time (PictureLoadPolicy::take): a load taken
+// is answered within twice the open deadline, one beyond a bound is refused
+// at once with a script error. The bus connection itself never stops
+// reading (BusReceiveLimits). Other programs' pictures load in lanes of
+// their own, apart from the user's (PictureLoadPolicy). Main thread only.
 class ScriptingService : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -60,7 +61,11 @@ public:
     // hands them over through it.
     static const QString desktopApplicationInterface; // "org.freedesktop.Application"
 
-    explicit ScriptingService(DocumentController& controller, QObject* parent = nullptr);
+    // Other programs' loads are bounded by the policy, the one the
+    // documents load under; without one the service makes its own.
+    explicit ScriptingService(DocumentController& controller,
+                              std::shared_ptr<PictureLoadPolicy> policy = {},
+                              QObject* parent = nullptr);
     ~ScriptingService() override;
 
     // Publishes the objects and takes the service name. False, with one line
@@ -125,13 +130,13 @@ private:
     // document made for another program counts against the budget, and is
     // refused when none is left.
     DocumentScripting* documentForPicture(std::shared_ptr<const platform::Error>& failure,
-                                          bool& isNew, bool forOtherProgram,
+                                          bool& isNew, const Requester& requester,
                                           Document* chosenIn = nullptr);
     // `done` hears how the picture's load ended. The user's own files
     // (`program` empty) are told of in an alert of their own when they do
     // not load; other programs' in the alert of their call.
-    void loadPicture(const QString& path, const QString& program, ImageImport::Completion done = {},
-                     Document* chosenIn = nullptr);
+    void loadPicture(const QString& path, const Requester& requester,
+                     ImageImport::Completion done = {}, Document* chosenIn = nullptr);
     // After a picture did not load: the document made for it goes, the user
     // is told when asked to be, and then `done` hears of the error.
     void pictureFailed(const std::shared_ptr<const platform::Error>& error,
@@ -161,7 +166,7 @@ private:
     std::optional<QDBusConnection> m_connection;
     bool m_nameTaken = false;
     ScriptedDocumentBudget m_budget;
-    ScriptedLoadBound m_loads;
+    std::shared_ptr<PictureLoadPolicy> m_loads;
     std::deque<FileToOpen> m_filesToOpen;
     ScriptedOpenAlert m_openAlert;
     bool m_openingScheduled = false;

@@ -1,7 +1,6 @@
 #include "platform/worker/PictureWorkerPool.h"
 #include "platform/graphics/PdfPage.h"
 #include "platform/tests/support/TestPictures.h"
-#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorkerError.h"
 
 #include <QThread>
@@ -17,7 +16,6 @@
 
 using platform::PictureRefusal;
 using platform::PictureWorkerPool;
-using Priority = platform::PictureRequestPriority;
 namespace tp = testpictures;
 
 namespace {
@@ -33,10 +31,10 @@ std::shared_ptr<PictureWorkerPool> poolOf(std::uint64_t budget, std::uint64_t re
     return PictureWorkerPool::make(settings);
 }
 
+// Through a view of the pool whose requests are in the background.
 std::future<PictureWorkerPool::Lease> inBackground(PictureWorkerPool& pool, std::uint64_t memory) {
-    return std::async(std::launch::async, [&pool, memory] {
-        const Priority::Scope scope(Priority::Level::background);
-        return pool.acquire(0, memory * mebibyte);
+    return std::async(std::launch::async, [view = pool.background(), memory] {
+        return view->acquire(0, memory * mebibyte);
     });
 }
 

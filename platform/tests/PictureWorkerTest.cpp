@@ -7,7 +7,6 @@
 #include "platform/tests/support/HostilePdfs.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
-#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorkerClient.h"
 #include "platform/worker/PictureWorkerError.h"
 #include "platform/worker/PictureWorkerLimits.h"
@@ -290,15 +289,12 @@ TEST(PictureWorker, idleWorkersKilledFromOutsideAreReapedWithoutAnotherRequest) 
 // request still gets one at once, and a background request waits until
 // another background one gives its worker back.
 TEST(PictureWorker, backgroundRequestsLeaveAWorkerToTheUsers) {
-    using Priority = platform::PictureRequestPriority;
     platform::PictureWorkerPool::Settings settings;
     settings.maximumWorkers = 3;
     const auto made = platform::PictureWorkerPool::make(settings);
     auto& pool = *made;
-    const auto inBackground = [&pool] {
-        const Priority::Scope scope(Priority::Level::background);
-        return pool.acquire();
-    };
+    const auto view = pool.background();
+    const auto inBackground = [&view] { return view->acquire(); };
     std::vector<platform::PictureWorkerPool::Lease> held;
     for (unsigned i = 0; i + 1 < settings.maximumWorkers; ++i) {
         held.push_back(inBackground());

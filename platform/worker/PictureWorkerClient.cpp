@@ -141,8 +141,10 @@ QImage PictureWorkerClient::renderPage(const WorkerDocument& document,
                                        Limits::PageAllowance allowance) {
     const qint64 depth = page.settings.bytesPerPixel();
     const std::uint64_t bytes = page.pixelBytes();
-    // Enough for opening the document too, where the worker has not.
-    auto worker = document.pool().acquire(
+    // Enough for opening the document too, where the worker has not. A
+    // page is drawn for a window or a print of a document that is open,
+    // the user's: whoever asked for the document, its drawings are theirs.
+    auto worker = document.pool().user().acquire(
         document.id(),
         Limits::addressSpaceGrowthForRender(bytes, document.memory().size(), allowance));
     if (!worker) {

@@ -2,7 +2,6 @@
 
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
-#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorker.h"
 #include "platform/worker/WorkerDocument.h"
 
@@ -50,7 +49,20 @@ PictureWorkerPool::PictureWorkerPool(const Settings& settings)
     m_queue->run([this] { reapIdle(); });
 }
 
+PictureWorkerPool::PictureWorkerPool(std::shared_ptr<PictureWorkerPool> of)
+    : m_settings(of->m_settings), m_of(std::move(of)) {}
+
+std::shared_ptr<PictureWorkerPool> PictureWorkerPool::background() {
+    if (m_of) {
+        return shared_from_this();
+    }
+    return std::shared_ptr<PictureWorkerPool>(new PictureWorkerPool(shared_from_this()));
+}
+
 PictureWorkerPool::~PictureWorkerPool() {
+    if (m_of) {
+        return;
+    }
     {
         std::lock_guard lock(m_lock);
         m_stopped = true;
@@ -73,8 +85,8 @@ std::shared_ptr<const WorkerDocument> PictureWorkerPool::document(QByteArrayView
     }
     std::uint64_t id = 0;
     {
-        std::lock_guard lock(m_lock);
-        id = ++m_lastDocument;
+        std::lock_guard lock(user().m_lock);
+        id = ++user().m_lastDocument;
     }
     return std::shared_ptr<const WorkerDocument>(
         new WorkerDocument(shared_from_this(), id, std::move(*memory)),
@@ -107,6 +119,9 @@ void PictureWorkerPool::tellConfinement(const QString& account) {
 }
 
 QString PictureWorkerPool::confinement() const {
+    if (m_of) {
+        return m_of->confinement();
+    }
     std::lock_guard lock(m_confinementLock);
     return m_confinement;
 }
@@ -129,12 +144,16 @@ PictureWorkerPool::Lease::~Lease() {
 
 PictureWorkerPool::Lease PictureWorkerPool::acquire(std::uint64_t document, std::uint64_t memory,
                                                     std::uint64_t smallDocument) {
+    // The one place the pool learns whose request it is.
+    return user().request(isBackground(), document, memory, smallDocument);
+}
+
+PictureWorkerPool::Lease PictureWorkerPool::request(bool background, std::uint64_t document,
+                                                    std::uint64_t memory,
+                                                    std::uint64_t smallDocument) {
     memory = std::min(memory, m_settings.memoryBudget);
     const std::uint64_t growth =
         memory > 0 ? memory : PictureWorkerLimits::addressSpaceGrowthForSmall(smallDocument);
-    // The one place the pool learns whose request it is.
-    const bool background =
-        PictureRequestPriority::current() == PictureRequestPriority::Level::background;
     const auto until = std::chrono::steady_clock::now() + m_settings.waitDeadline;
     std::unique_lock lock(m_lock);
     const Waiter waiter{++m_lastTicket, memory, background};
@@ -301,6 +320,10 @@ bool PictureWorkerPool::mayServe(bool background) const {
 }
 
 void PictureWorkerPool::prestart() {
+    if (m_of) {
+        m_of->prestart();
+        return;
+    }
     std::unique_ptr<PictureWorker> retired;
     std::lock_guard lock(m_lock);
     std::size_t running = m_idle.size() + m_busy.size() + m_starting;
@@ -377,6 +400,10 @@ void PictureWorkerPool::giveBack(std::unique_ptr<PictureWorker> worker, std::uin
 }
 
 void PictureWorkerPool::forget(std::uint64_t document) {
+    if (m_of) {
+        m_of->forget(document);
+        return;
+    }
     std::lock_guard lock(m_lock);
     for (const auto& worker : m_idle) {
         closeDocument(*worker, document);
@@ -397,6 +424,9 @@ void PictureWorkerPool::sendForgotten(PictureWorker& worker) {
 }
 
 std::vector<pid_t> PictureWorkerPool::processes() const {
+    if (m_of) {
+        return m_of->processes();
+    }
     std::lock_guard lock(m_lock);
     std::vector<pid_t> pids;
     for (const Busy& busy : m_busy) {
@@ -411,6 +441,10 @@ std::vector<pid_t> PictureWorkerPool::processes() const {
 }
 
 void PictureWorkerPool::endIdleWorkers() {
+    if (m_of) {
+        m_of->endIdleWorkers();
+        return;
+    }
     std::vector<std::unique_ptr<PictureWorker>> ended;
     {
         std::lock_guard lock(m_lock);
@@ -420,6 +454,10 @@ void PictureWorkerPool::endIdleWorkers() {
 }
 
 void PictureWorkerPool::endAll() {
+    if (m_of) {
+        m_of->endAll();
+        return;
+    }
     std::vector<std::unique_ptr<PictureWorker>> ended;
     {
         std::lock_guard lock(m_lock);

@@ -37,8 +37,8 @@ class WorkerDocument;
 // documents opened in its workers keep it alive.
 //
 // Requests wait their turn for a worker and for memory: the user's first,
-// then those made in the background (PictureRequestPriority, read in one
-// place, acquire()), each kind in the order it came. Background requests
+// then those made in the background (through a view, background(); read in
+// one place, acquire()), each kind in the order it came. Background requests
 // leave one worker and a share of the memory (Settings::userReserve) to the
 // user's, and take none while one of the user's waits. A request that has
 // waited Settings::waitDeadline is refused (PictureWorkerError::Cause::busy).
@@ -81,6 +81,14 @@ public:
     };
 
     static std::shared_ptr<PictureWorkerPool> make(const Settings& settings);
+    // A view of this pool whose requests are made in the background: the
+    // same workers, memory and turns; it keeps the pool alive, and so do
+    // the documents it makes, whose requests are in the background too.
+    std::shared_ptr<PictureWorkerPool> background();
+    // The pool whose requests are the user's: this one, or the one a view
+    // looks at.
+    PictureWorkerPool& user() { return m_of ? *m_of : *this; }
+    bool isBackground() const { return m_of != nullptr; }
     // Kills the workers, busy or idle, and joins the pool's threads.
     ~PictureWorkerPool();
     PictureWorkerPool(const PictureWorkerPool&) = delete;
@@ -130,9 +138,9 @@ public:
     // most PictureWorkerLimits::addressSpaceGrowthForSmall of `smallDocument`
     // bytes), held to it. Waits its turn, while every worker is busy and no
     // more may start, and while the budget has too little left; for a
-    // request of this thread made in the background, also while it would
-    // take the last worker or the user's share of memory, or one of the
-    // user's waits. Empty past the wait's deadline.
+    // request made through a background view, also while it would take the
+    // last worker or the user's share of memory, or one of the user's
+    // waits. Empty past the wait's deadline.
     Lease acquire(std::uint64_t document = 0, std::uint64_t memory = 0,
                   std::uint64_t smallDocument = 0);
     // Starts workers in the background until there are as many as may be,
@@ -155,6 +163,10 @@ public:
 
 private:
     explicit PictureWorkerPool(const Settings& settings);
+    // A background view of the pool.
+    explicit PictureWorkerPool(std::shared_ptr<PictureWorkerPool> of);
+    Lease request(bool background, std::uint64_t document, std::uint64_t memory,
+                  std::uint64_t smallDocument);
     std::unique_ptr<PictureWorker> startWorker();
     // Logs what a worker said of its confinement, when it differs from
     // what the pool's workers said before.
@@ -189,6 +201,8 @@ private:
                                               bool background);
 
     const Settings m_settings;
+    // The pool a view looks at; a view's own state below stays unused.
+    const std::shared_ptr<PictureWorkerPool> m_of;
     mutable std::mutex m_lock;
     std::condition_variable m_freed;
     // Wakes the reaper when the pool goes.

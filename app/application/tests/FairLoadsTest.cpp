@@ -1,16 +1,17 @@
 // Other programs hand over pictures whose opening stalls in its picture
 // worker until the deadline, as many as they may, on the test's own session
 // bus: the user's pictures opened in the window meanwhile, and another
-// program's raster picture, come in at once; a program beyond its bound of
-// loads is refused at once, and says why.
+// program's raster picture, come in while the stalls still wait; a program
+// beyond its bound of loads, or a lane beyond what it answers in time, is
+// refused at once, and says why.
 
 #include "OtherProgram.h"
 #include "ScriptingTestSupport.h"
 
 #include "core/document/application/DocumentController.h"
 #include "core/document/application/PrintJobDocument.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/package/DocumentPackage.h"
-#include "core/scripting/ScriptedLoadBound.h"
 #include "core/scripting/ScriptingService.h"
 #include "core/window/DocumentWindow.h"
 #include "model/pictures/OriginalImage.h"
@@ -29,18 +30,23 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
-using kestrom::ScriptedLoadBound;
+using kestrom::PictureLoadPolicy;
 using kestrom::ScriptingService;
 
 namespace {
 
-// What the user waited for these was minutes, behind stalls of the whole
-// open deadline (20 s); they take some tens of milliseconds. The bound is a
-// tenth of a stall, so that a busy or sanitized machine stays within it.
-constexpr int atOnce = 2000;
+// Only against a hang: what is waited for comes before the stalls end.
+constexpr int hangGuard = 60000;
+
+// The calls that have been answered.
+int answered(const std::vector<QDBusPendingCall>& calls) {
+    return int(std::count_if(calls.begin(), calls.end(),
+                             [](const QDBusPendingCall& call) { return call.isFinished(); }));
+}
 
 // A page whose worker never ends opening it; each is a document of its own
 // (the serial), so that no two loads are the same picture.
@@ -130,21 +136,33 @@ protected:
 } // namespace
 
 TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesNorOtherPrograms) {
-    // Three programs hand over as many stalling pages as each may.
+    // Three programs hand over as many stalling pages as each may; the lane
+    // takes as many as it answers in time, the first program's.
     std::vector<std::unique_ptr<OtherProgram>> programs;
     std::vector<QDBusPendingCall> stalling;
     int serial = 0;
     for (int p = 0; p < 3; ++p) {
         programs.push_back(std::make_unique<OtherProgram>(QStringLiteral("flooding%1").arg(p)));
-        for (int i = 0; i < ScriptedLoadBound::loadsPerProgram; ++i) {
+        for (int i = 0; i < PictureLoadPolicy::loadsPerProgram; ++i) {
             stalling.push_back(programs.back()->loadImage(stallingPdf(++serial),
                                                           QStringLiteral("application/pdf")));
         }
     }
-    ASSERT_EQ(stalling.size(), 12u);
-    // Every stalling page is under way: a document waits for each, the
-    // first untitled one among them.
-    ASSERT_TRUE(waitUntil([&] { return documentCount() == 12; }, 10000)) << documentCount();
+    const int taken = m_delegate->loadPolicy()->laneCapacity();
+    ASSERT_EQ(taken, PictureLoadPolicy::loadsPerProgram);
+    ASSERT_TRUE(
+        waitUntil([&] { return answered(stalling) == int(stalling.size()) - taken; }, hangGuard));
+    for (int i = 0; i < int(stalling.size()); ++i) {
+        EXPECT_EQ(stalling[i].isFinished(), i >= taken) << i;
+        if (stalling[i].isFinished()) {
+            EXPECT_TRUE(stalling[i].reply().errorMessage().contains(QStringLiteral("in time")))
+                << stalling[i].reply().errorMessage().toStdString();
+        }
+    }
+    stalling.resize(taken);
+    // A document waits for each that was taken, the first untitled one
+    // among them.
+    ASSERT_TRUE(waitUntil([&] { return documentCount() == taken; }, hangGuard)) << documentCount();
 
     const QString picture = m_folder.filePath(QStringLiteral("mark.png"));
     {
@@ -157,7 +175,7 @@ TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesN
         programs.front()->loadImage(stallingPdf(++serial), QStringLiteral("application/pdf")),
         programs.front()->loadImage(pathOf(0), picture)};
     for (QDBusPendingCall& call : beyond) {
-        ASSERT_TRUE(waitUntil([&] { return call.isFinished(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return call.isFinished(); }, hangGuard));
         const QDBusMessage refused = call.reply();
         ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(refused.errorName(), ScriptingService::scriptErrorName);
@@ -165,23 +183,19 @@ TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesN
                   QStringLiteral("The picture was not loaded: a program may have at most %1 "
                                  "pictures loading at a time, and this one has that many loading "
                                  "already. Try again once one of them has loaded.")
-                      .arg(ScriptedLoadBound::loadsPerProgram));
+                      .arg(PictureLoadPolicy::loadsPerProgram));
     }
 
-    // The user's PNG by File › Open shows at once.
+    // The user's PNG by File › Open shows while the stalls still wait.
     ASSERT_NO_FATAL_FAILURE(openWithPanel(picture));
-    QElapsedTimer shown;
-    shown.start();
-    EXPECT_TRUE(waitUntil([&] { return showing(picture) != nullptr; }, 30000));
-    EXPECT_LT(shown.elapsed(), atOnce);
+    EXPECT_TRUE(waitUntil([&] { return showing(picture) != nullptr; }, hangGuard));
+    EXPECT_EQ(answered(stalling), 0);
 
-    // Another program's PNG is answered at once.
+    // Another program's PNG is answered meanwhile too.
     OtherProgram other(QStringLiteral("other"));
-    QElapsedTimer answered;
-    answered.start();
     QDBusPendingCall loaded = other.loadImage(smallPng(), QStringLiteral("image/png"));
-    EXPECT_TRUE(waitUntil([&] { return loaded.isFinished(); }, 30000));
-    EXPECT_LT(answered.elapsed(), atOnce);
+    EXPECT_TRUE(waitUntil([&] { return loaded.isFinished(); }, hangGuard));
+    EXPECT_EQ(answered(stalling), 0);
     EXPECT_EQ(loaded.reply().type(), QDBusMessage::ReplyMessage)
         << loaded.reply().errorMessage().toStdString();
 
@@ -194,12 +208,8 @@ TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesN
             {QRectF(0, 0, 200, 100), {}, 0, QStringLiteral("0 0 0 rg 0 0 100 50 re f")}));
     }
     ASSERT_NO_FATAL_FAILURE(openWithPanel(page));
-    // Well within the deadline the stalled pages wait for.
-    EXPECT_TRUE(waitUntil([&] { return showing(page) != nullptr; }, 10000));
-
-    for (const QDBusPendingCall& call : stalling) {
-        EXPECT_FALSE(call.isFinished());
-    }
+    EXPECT_TRUE(waitUntil([&] { return showing(page) != nullptr; }, hangGuard));
+    EXPECT_EQ(answered(stalling), 0);
 }
 
 // Another program opens packages whose pictures stall in their workers, more
@@ -217,46 +227,43 @@ TEST_F(FairLoadsTest, StallingPackagesOfOtherProgramsHoldUpNeitherTheUsersPackag
     ASSERT_TRUE(waitUntil([&] { return controller->openingCount() == 4; }, 10000))
         << controller->openingCount();
 
-    QElapsedTimer shown;
-    shown.start();
     kestrom::PrintJobDocument* mine = openPackage(
         users, [](kestrom::PrintJobDocument* job) { return bool(job->job().originalImage()); });
     ASSERT_TRUE(mine);
-    EXPECT_LT(shown.elapsed(), atOnce);
+    EXPECT_FALSE(opening.isFinished());
 
     // Its save is not held up either.
     mine->job().setImageRepeatXCount(3);
     bool saved = false;
-    QElapsedTimer written;
-    written.start();
     mine->writeToPathInBackground(users, [&](auto error) {
         EXPECT_FALSE(error);
         saved = true;
     });
-    EXPECT_TRUE(waitUntil([&] { return saved; }, 30000));
-    EXPECT_LT(written.elapsed(), atOnce);
+    EXPECT_TRUE(waitUntil([&] { return saved; }, hangGuard));
 
     EXPECT_FALSE(opening.isFinished());
 }
 
-// Five programs hand over stalling pages of 15 MB each, four each, as many
-// as each may: together they would bring more bytes than the program holds
-// for other programs' calls. What fits is under way, the rest is refused at
-// once and says why, and the program answers on the bus meanwhile.
+// Two programs hand over stalling pages of 90 MB each, two each, fewer than
+// their lane takes: together they would bring more bytes than the program
+// holds for other programs' calls. What fits is under way, the rest is
+// refused at once and says why, and the program answers on the bus
+// meanwhile.
 TEST_F(FairLoadsTest, PicturesBringingMoreBytesThanOtherProgramsMayHoldAreRefusedAtOnce) {
     std::vector<std::unique_ptr<OtherProgram>> programs;
     std::vector<QDBusPendingCall> calls;
-    const QByteArray padding(15'000'000, ' ');
-    for (int p = 0; p < 5; ++p) {
+    const QByteArray padding(90'000'000, ' ');
+    for (int p = 0; p < 2; ++p) {
         programs.push_back(std::make_unique<OtherProgram>(QStringLiteral("heavy%1").arg(p)));
-        for (int i = 0; i < ScriptedLoadBound::loadsPerProgram; ++i) {
+        for (int i = 0; i < 2; ++i) {
             calls.push_back(programs.back()->loadImage(stallingPdf(p * 10 + i) + padding,
                                                        QStringLiteral("application/pdf")));
         }
     }
     const qint64 each = stallingPdf(0).size() + padding.size();
-    const int fitting = int(ScriptedLoadBound::bytesInAll / each);
+    const int fitting = int(PictureLoadPolicy::bytesInAll / each);
     ASSERT_LT(fitting, int(calls.size()));
+    ASSERT_LE(int(calls.size()), m_delegate->loadPolicy()->laneCapacity());
     const auto refusedNow = [&] {
         return int(std::count_if(calls.begin(), calls.end(),
                                  [](const QDBusPendingCall& call) { return call.isFinished(); }));
@@ -281,4 +288,59 @@ TEST_F(FairLoadsTest, PicturesBringingMoreBytesThanOtherProgramsMayHoldAreRefuse
                     QStringLiteral("documents"));
     EXPECT_TRUE(listed.succeeded()) << listed.error.toStdString();
     EXPECT_EQ(refusedNow(), int(calls.size()) - fitting);
+}
+
+namespace {
+
+// Stalled pages end at a deadline short enough to wait for.
+class ShortDeadlineLoadsTest : public FairLoadsTest {
+protected:
+    struct Deadline {
+        Deadline() { qputenv(platform::PictureWorkerLimits::deadlineVariable, "3000"); }
+        ~Deadline() { qunsetenv(platform::PictureWorkerLimits::deadlineVariable); }
+    } m_deadline;
+};
+
+} // namespace
+
+// Fifty programs hand over four stalling pages each. The lane takes what it
+// answers in time and refuses the rest at once as busy; one more program's
+// PNG still gets in and loads; and every load taken is answered once its
+// deadline has passed.
+TEST_F(ShortDeadlineLoadsTest, OneMoreProgramGetsInAmongFiftyFloodingOnes) {
+    std::vector<std::unique_ptr<OtherProgram>> programs;
+    std::vector<QDBusPendingCall> calls;
+    for (int p = 0; p < 50; ++p) {
+        programs.push_back(std::make_unique<OtherProgram>(QStringLiteral("crowd%1").arg(p)));
+        for (int i = 0; i < PictureLoadPolicy::loadsPerProgram; ++i) {
+            calls.push_back(programs.back()->loadImage(stallingPdf(p * 10 + i),
+                                                       QStringLiteral("application/pdf")));
+        }
+    }
+    const int taken = m_delegate->loadPolicy()->laneCapacity();
+    ASSERT_TRUE(waitUntil([&] { return answered(calls) == int(calls.size()) - taken; }, hangGuard))
+        << answered(calls);
+    for (QDBusPendingCall& call : calls) {
+        if (call.isFinished()) {
+            EXPECT_EQ(call.reply().errorName(), ScriptingService::scriptErrorName);
+            EXPECT_TRUE(call.reply().errorMessage().contains(QStringLiteral("in time")))
+                << call.reply().errorMessage().toStdString();
+        }
+    }
+
+    OtherProgram late(QStringLiteral("late"));
+    QElapsedTimer measured;
+    measured.start();
+    QDBusPendingCall loaded = late.loadImage(smallPng(), QStringLiteral("image/png"));
+    ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }, hangGuard));
+    const qint64 milliseconds = measured.elapsed();
+    std::printf("one more program's PNG loaded after %lld ms among %d flooding programs\n",
+                static_cast<long long>(milliseconds), int(programs.size()));
+    RecordProperty("lateProgramMilliseconds", int(milliseconds));
+    EXPECT_EQ(loaded.reply().type(), QDBusMessage::ReplyMessage)
+        << loaded.reply().errorMessage().toStdString();
+
+    // The loads taken end with their pages' deadline: each is answered.
+    EXPECT_TRUE(waitUntil([&] { return answered(calls) == int(calls.size()); }, hangGuard))
+        << answered(calls);
 }

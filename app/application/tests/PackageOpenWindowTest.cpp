@@ -4,6 +4,7 @@
 #include "core/document/application/DocumentController.h"
 #include "core/document/application/ImageImport.h"
 #include "core/document/application/PrintJobDocument.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/package/DocumentPackage.h"
 #include "core/document/package/DocumentSettings.h"
 #include "core/document/package/DocumentWorkQueue.h"
@@ -121,6 +122,11 @@ private:
 
 class PackageOpenWindowTest : public ::testing::Test {
 protected:
+    // The application's load policy, made before the reads begun ahead
+    // and given to the delegate, as the program makes it.
+    const std::shared_ptr<kestrom::PictureLoadPolicy> lanes =
+        kestrom::AppDelegate::makeLoadPolicy();
+
     void SetUp() override {
         platform::UserDefaults::setStandardFilePath(
             folder.filePath(QStringLiteral("defaults.plist")));
@@ -196,7 +202,7 @@ TEST_F(PackageOpenWindowTest, APhotoPackageShowsBeforeItsWholeDecodeWithoutHoldi
     const int grayBefore = platform::OrientedImageCache::colourPicturesMadeGray();
     HeldDecode decode;
     TurnWatch watch;
-    kestrom::AppDelegate delegate;
+    kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching({package});
     PrintJobDocument* document = openedDocument(delegate);
@@ -253,7 +259,7 @@ TEST_F(PackageOpenWindowTest, APhotoPackageShowsBeforeItsWholeDecodeWithoutHoldi
 TEST_F(PackageOpenWindowTest,
        AWholeDecodeThatFailsAfterTheWindowShowedLeavesItOpenWithoutThePicture) {
     HeldDecode decode(false);
-    kestrom::AppDelegate delegate;
+    kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching({package});
     PrintJobDocument* document = openedDocument(delegate);
@@ -287,7 +293,7 @@ TEST_F(PackageOpenWindowTest, APackageThatFailsToOpenLeavesNoWindowMadeForIt) {
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
     settings.write("not a property list");
     settings.close();
-    kestrom::AppDelegate delegate;
+    kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching({package});
     const auto windows = [] {
@@ -325,7 +331,7 @@ TEST_F(PackageOpenWindowTest, APackageWithAPictureBeyondTheLimitsOpensWithoutItA
     ASSERT_TRUE(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
     picture.write(huge);
     picture.close();
-    kestrom::AppDelegate delegate;
+    kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching({package});
     QMessageBox* sheet = nullptr;
@@ -359,13 +365,13 @@ TEST_F(PackageOpenWindowTest,
     file.write(bytes);
     file.close();
     kestrom::AppDelegate::readPackagesAhead(
-        testworkers::shared(),
+        *lanes, testworkers::shared(),
         {picture, package, folder.filePath(QStringLiteral("Missing.lunvik"))});
     EXPECT_EQ(kestrom::PackageReadAhead::pendingCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.held.load(); }, 20000));
     EXPECT_TRUE(documentWindows().isEmpty());
 
-    kestrom::AppDelegate delegate;
+    kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching({package});
     EXPECT_EQ(kestrom::PackageReadAhead::pendingCount(), 0);
@@ -411,8 +417,8 @@ protected:
     // whole decode held back.
     std::optional<Opened> open() {
         HeldDecode decode;
-        kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
-        kestrom::AppDelegate delegate;
+        kestrom::AppDelegate::readPackagesAhead(*lanes, testworkers::shared(), {package});
+        kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
         delegate.applicationWillFinishLaunching();
         delegate.applicationDidFinishLaunching({package});
         PrintJobDocument* document = openedDocument(delegate);
@@ -481,12 +487,12 @@ TEST_F(PackageOpenWindowTest, ADamagedPackageGivenAtTheStartGivesItsErrorOnceThe
         expected = e.localizedDescription();
     }
     ASSERT_FALSE(expected.isEmpty());
-    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
+    kestrom::AppDelegate::readPackagesAhead(*lanes, testworkers::shared(), {package});
     kestrom::DocumentWorkQueue::waitForDone();
     QTest::qWait(50);
     EXPECT_FALSE(errorSheet());
 
-    kestrom::AppDelegate delegate;
+    kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching({package});
     QMessageBox* sheet = nullptr;
@@ -508,10 +514,10 @@ TEST_F(PackageOpenWindowTest, NothingIsReadAheadWhileAnotherCopyRuns) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
     ASSERT_TRUE(bus.interface()->registerService(kestrom::ScriptingService::serviceName).isValid());
-    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
+    kestrom::AppDelegate::readPackagesAhead(*lanes, testworkers::shared(), {package});
     EXPECT_EQ(kestrom::PackageReadAhead::pendingCount(), 0);
     ASSERT_TRUE(bus.interface()->unregisterService(kestrom::ScriptingService::serviceName));
-    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
+    kestrom::AppDelegate::readPackagesAhead(*lanes, testworkers::shared(), {package});
     EXPECT_EQ(kestrom::PackageReadAhead::pendingCount(), 1);
     kestrom::PackageReadAhead::dropAll();
     kestrom::DocumentWorkQueue::waitForDone();
@@ -536,10 +542,10 @@ TEST_F(PackageOpenWindowTest, TheFirstFrameGateOpensOnceThePackagesWindowHasPain
     } firstPaint;
     qApp->installEventFilter(&firstPaint);
     const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&firstPaint); });
-    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
+    kestrom::AppDelegate::readPackagesAhead(*lanes, testworkers::shared(), {package});
     EXPECT_FALSE(platform::FirstFrameGate::isOpen());
     {
-        kestrom::AppDelegate delegate;
+        kestrom::AppDelegate delegate({}, nullptr, {}, lanes);
         delegate.applicationWillFinishLaunching();
         delegate.applicationDidFinishLaunching({package});
         ASSERT_TRUE(openedDocument(delegate));
@@ -549,7 +555,7 @@ TEST_F(PackageOpenWindowTest, TheFirstFrameGateOpensOnceThePackagesWindowHasPain
         kestrom::DocumentWorkQueue::waitForDone();
     }
 
-    kestrom::AppDelegate::readPackagesAhead(testworkers::shared(), {package});
+    kestrom::AppDelegate::readPackagesAhead(*lanes, testworkers::shared(), {package});
     kestrom::PackageReadAhead::dropAll();
     EXPECT_FALSE(platform::FirstFrameGate::isOpen());
     EXPECT_TRUE(QTest::qWaitFor([] { return platform::FirstFrameGate::isOpen(); }, 20000));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <QUrl>
 
@@ -138,11 +139,14 @@ TEST_F(ScriptingFloodTest, AFloodOfServicePicturesOpensBoundedWindowsAndRefusesT
     EXPECT_GE(documents(), 1);
     int loaded = 0;
     int refused = 0;
-    for (QDBusPendingCall& call : calls) {
+    QSet<int> programsIn;
+    for (int i = 0; i < int(calls.size()); ++i) {
+        QDBusPendingCall& call = calls[i];
         call.waitForFinished();
         const QDBusMessage reply = call.reply();
         if (reply.type() == QDBusMessage::ReplyMessage) {
             ++loaded;
+            programsIn.insert(i / 4);
             continue;
         }
         ++refused;
@@ -152,7 +156,11 @@ TEST_F(ScriptingFloodTest, AFloodOfServicePicturesOpensBoundedWindowsAndRefusesT
                                  "16 documents open at a time. Close some of them and try again."));
     }
     std::printf("60 calls: %d loaded, %d refused\n", loaded, refused);
-    EXPECT_EQ(loaded, 1 + documentsInAll);
+    // Those first in fill what all may hold; each later one still gets its
+    // turn, one document.
+    EXPECT_EQ(programsIn.size(), programs.size());
+    EXPECT_GE(loaded, 1 + documentsInAll);
+    EXPECT_LE(loaded, 1 + documentsInAll + int(programs.size()) - documentsInAll / 4);
     EXPECT_EQ(refused, 60 - loaded);
     EXPECT_EQ(settledDocuments(), loaded);
     reportMemory("after the flood");

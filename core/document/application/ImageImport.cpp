@@ -5,10 +5,10 @@
 #include "core/document/job/DocumentKey.h"
 #include "core/document/job/Framework.h"
 #include "core/document/job/KestromText.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/job/UndoPicture.h"
 #include "core/document/package/FileContents.h"
-#include "core/document/package/PictureLoadLanes.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/LocalFileUrl.h"
 #include "platform/MainThread.h"
@@ -39,15 +39,15 @@ struct ImageImport::Request {
     QByteArray currentData;
     // The size a large JPEG is first decoded to; empty to decode it whole.
     QSize quickDecodeBound;
-    // The document's picture workers.
+    // The document's picture workers, and where its loads run (the policy
+    // joins its lanes' work as it goes, so the work does not hold it).
     std::shared_ptr<platform::PictureWorkerPool> workers;
+    PictureLoadPolicy* policy = nullptr;
     ImageImport::Completion done;
     // Keeps the document from counting as untouched while the picture is
     // read.
     std::shared_ptr<const void> incoming;
-    // The bus name of the program that asked for the picture; empty for
-    // the user.
-    QString program;
+    Requester requester;
 };
 
 // What an import brings: whether the picture changes, and to which.
@@ -225,20 +225,22 @@ std::optional<Bytes> read(const ImageImport::Request& request) {
     return Bytes{data, request.url, {}};
 }
 
-// The second part: decoding. Any thread.
-ImageImport::Outcome decode(const ImageImport::Request& request, const Bytes& bytes) {
+// The second part: decoding, by the workers as the requester's requests
+// go to them. Any thread.
+ImageImport::Outcome decode(const ImageImport::Request& request, const Bytes& bytes,
+                            platform::PictureWorkerPool* workers) {
     if (!bytes.savedPath.isEmpty()) {
-        return {true, pictureOfSavedFile(request.workers.get(), bytes.savedPath, bytes.data,
+        return {true, pictureOfSavedFile(workers, bytes.savedPath, bytes.data,
                                          QFileInfo(bytes.savedPath).fileName(),
                                          request.quickDecodeBound)};
     }
-    return {true, picture(request.workers.get(), bytes.data, bytes.url, request.quickDecodeBound,
+    return {true, picture(workers, bytes.data, bytes.url, request.quickDecodeBound,
                           bytes.url.fileName())};
 }
 
 ImageImport::Outcome prepare(const ImageImport::Request& request) {
     const auto bytes = read(request);
-    return bytes ? decode(request, *bytes) : ImageImport::Outcome{};
+    return bytes ? decode(request, *bytes, request.workers.get()) : ImageImport::Outcome{};
 }
 
 QByteArray currentData(const PrintDocument& document) {
@@ -349,7 +351,7 @@ bool ImageImport::setImageWithServicePasteboard(const QMimeData* pasteboard) {
 }
 
 void ImageImport::setImageWithPasteboard(const QMimeData* pasteboard, Completion done,
-                                         const QString& program) {
+                                         const Requester& requester) {
     if (!pasteboard) {
         if (done) {
             done(nullptr);
@@ -384,7 +386,7 @@ void ImageImport::setImageWithPasteboard(const QMimeData* pasteboard, Completion
         }
     }
     request.done = std::move(done);
-    request.program = program;
+    request.requester = requester;
     start(std::move(request));
 }
 
@@ -392,6 +394,7 @@ void ImageImport::start(Request request) {
     request.currentData = currentData(m_document);
     request.incoming = m_document.incomingPictureToken();
     request.workers = m_document.pictureWorkers();
+    request.policy = m_document.loadPolicy().get();
     if (m_quickDecodeBound) {
         request.quickDecodeBound = m_quickDecodeBound();
     }
@@ -404,8 +407,11 @@ void ImageImport::start(Request request) {
     const auto shared = std::make_shared<const Request>(std::move(request));
     // Read in the raster lane; bytes a worker may have to read are decoded
     // in the worker lane, so that they hold up no raster picture.
-    PictureLoadLanes::run(
-        shared->program, PictureLoadLanes::Lane::raster, [this, alive, ticket, shared] {
+    PictureLoadPolicy* policy = shared->policy;
+    policy->run(
+        shared->requester, PictureLoadPolicy::Lane::raster, shared->workers,
+        [this, alive, ticket, shared,
+         policy](const std::shared_ptr<platform::PictureWorkerPool>& workers) {
             std::optional<Bytes> bytes;
             // A document closed meanwhile makes the read and the decode
             // pointless: they are not begun.
@@ -422,28 +428,31 @@ void ImageImport::start(Request request) {
                 return;
             }
             const bool mayNeedWorker = OriginalImage::mayNeedWorker(bytes->data);
-            const auto decodeAndFinish = [this, alive, ticket, shared, bytes = std::move(*bytes)] {
-                // Closed while waiting for the worker lane: nothing is decoded,
-                // and data saved for it goes again.
-                if (alive.expired()) {
-                    if (!bytes.savedPath.isEmpty()) {
-                        QFile::remove(bytes.savedPath);
+            const auto decodeAndFinish =
+                [this, alive, ticket, shared, bytes = std::move(*bytes)](
+                    const std::shared_ptr<platform::PictureWorkerPool>& workers) {
+                    // Closed while waiting for the worker lane: nothing is decoded,
+                    // and data saved for it goes again.
+                    if (alive.expired()) {
+                        if (!bytes.savedPath.isEmpty()) {
+                            QFile::remove(bytes.savedPath);
+                        }
+                        finish(alive, ticket, shared, std::make_shared<Outcome>(), nullptr);
+                        return;
                     }
-                    finish(alive, ticket, shared, std::make_shared<Outcome>(), nullptr);
-                    return;
-                }
-                try {
-                    finish(alive, ticket, shared, std::make_shared<Outcome>(decode(*shared, bytes)),
-                           nullptr);
-                } catch (const platform::Error& e) {
-                    finish(alive, ticket, shared, nullptr, e.clone());
-                }
-            };
+                    try {
+                        finish(alive, ticket, shared,
+                               std::make_shared<Outcome>(decode(*shared, bytes, workers.get())),
+                               nullptr);
+                    } catch (const platform::Error& e) {
+                        finish(alive, ticket, shared, nullptr, e.clone());
+                    }
+                };
             if (mayNeedWorker) {
-                PictureLoadLanes::run(shared->program, PictureLoadLanes::Lane::worker,
-                                      decodeAndFinish);
+                policy->run(shared->requester, PictureLoadPolicy::Lane::worker, shared->workers,
+                            decodeAndFinish);
             } else {
-                decodeAndFinish();
+                decodeAndFinish(workers);
             }
         });
 }

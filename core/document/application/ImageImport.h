@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/job/Requester.h"
 #include "model/pictures/OriginalImage.h"
 #include "platform/Observation.h"
 
@@ -70,10 +71,10 @@ public:
 
     // Reads the data now and imports it in the background: a local file
     // first, else picture data in the order PDF, PNG, TIFF, others.
-    // `program` is the bus name of the program that asked for the picture,
-    // empty for the user (PictureLoadLanes).
+    // The load runs in the requester's lanes of the document's
+    // PictureLoadPolicy.
     void setImageWithPasteboard(const QMimeData* pasteboard, Completion done = {},
-                                const QString& program = {});
+                                const Requester& requester = {});
     // The Services entry: false while a sheet is shown or when the data
     // holds no picture; otherwise starts the import and answers true.
     bool setImageWithServicePasteboard(const QMimeData* pasteboard);

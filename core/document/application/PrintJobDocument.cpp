@@ -1,5 +1,6 @@
 #include "core/document/application/PrintJobDocument.h"
 
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/package/DocumentPackage.h"
 #include "core/document/package/PackageReadAhead.h"
 #include "core/document/runs/MaintenanceRun.h"
@@ -114,9 +115,9 @@ void PrintJobDocument::readFromPathInBackground(const QString& path, FileHandler
                 platform::MainThread::post([applySettings, settings] { applySettings(settings); });
             };
         }
-        DocumentPackage::loadInBackground(m_printDocument->pictureWorkers(), path,
-                                          std::move(loaded), quickDecodeBound(),
-                                          std::move(settingsParsed), program);
+        DocumentPackage::loadInBackground(
+            *m_printDocument->loadPolicy(), m_printDocument->pictureWorkers(), path,
+            std::move(loaded), quickDecodeBound(), std::move(settingsParsed), Requester(program));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/document/job/KestromText.h"
 #include "core/document/job/LastDeviceSettings.h"
 #include "core/document/job/OptionValue.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/ReadOnlyKeyedValues.h"
 #include "core/document/job/SettingFace.h"
 #include "core/document/job/UndoPicture.h"
@@ -273,9 +274,17 @@ void PrintDocument::setOriginalImage(OriginalImage::Pointer image) {
             }
         },
         true, old->cost(),
-        [old, workers = m_pictureWorkers](platform::UndoManager::PreparationDone done) {
-            old->prepare(workers, std::move(done));
+        [old, workers = m_pictureWorkers,
+         policy = loadPolicy()](platform::UndoManager::PreparationDone done) {
+            old->prepare(*policy, workers, std::move(done));
         });
+}
+
+const std::shared_ptr<PictureLoadPolicy>& PrintDocument::loadPolicy() const {
+    if (!m_loadPolicy) {
+        m_loadPolicy = std::make_shared<PictureLoadPolicy>();
+    }
+    return m_loadPolicy;
 }
 
 void PrintDocument::setImageSize_px(const Size_px& size) {

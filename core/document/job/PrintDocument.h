@@ -83,6 +83,7 @@
 
 namespace kestrom {
 
+class PictureLoadPolicy;
 class ReadOnlyKeyedValues;
 
 // A getter and a setter for each row of the property table.
@@ -123,6 +124,13 @@ public:
     }
     void setPictureWorkers(std::shared_ptr<platform::PictureWorkerPool> workers) {
         m_pictureWorkers = std::move(workers);
+    }
+    // Where the document's pictures load and who may load them: the
+    // application's policy, which outlives its documents. A document given
+    // none makes one of its own on first need. Main thread only.
+    const std::shared_ptr<PictureLoadPolicy>& loadPolicy() const;
+    void setLoadPolicy(std::shared_ptr<PictureLoadPolicy> policy) {
+        m_loadPolicy = std::move(policy);
     }
 
     // The document's undo manager; a document may have none.
@@ -310,6 +318,7 @@ private:
     ambrel::OriginalImageDrawingOptions m_options;
     ambrel::OriginalImage::Pointer m_originalImage;
     std::shared_ptr<platform::PictureWorkerPool> m_pictureWorkers;
+    mutable std::shared_ptr<PictureLoadPolicy> m_loadPolicy;
     DescriptorPointer m_deviceDescriptor;
     CanvasPointer m_canvas;
     std::optional<ambrel::TransportType> m_transportType;

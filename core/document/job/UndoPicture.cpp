@@ -1,24 +1,15 @@
 #include "core/document/job/UndoPicture.h"
 
+#include "core/document/job/PictureLoadPolicy.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/WorkQueue.h"
 
 #include <QHash>
 
 namespace kestrom {
 
 namespace {
-
-// The thread that opens the pictures of undo steps again: one at a time, as
-// the user undoes them.
-struct UndoPictureQueueDescription {
-    static platform::WorkQueue::Options options() {
-        return {.name = QStringLiteral("undo pictures"), .maxThreadCount = 1};
-    }
-};
-using UndoPictureQueue = platform::SharedWorkQueue<UndoPictureQueueDescription>;
 
 // How many kept pictures name each file.
 QHash<QString, int>& keptFiles() {
@@ -55,28 +46,35 @@ bool UndoPicture::keepsFile(const QString& filePath) {
     return keptFiles().contains(filePath);
 }
 
-void UndoPicture::prepare(std::shared_ptr<platform::PictureWorkerPool> workers,
+void UndoPicture::prepare(PictureLoadPolicy& policy,
+                          std::shared_ptr<platform::PictureWorkerPool> workers,
                           platform::UndoManager::PreparationDone done) const {
     if (m_data.isEmpty() || *m_opened) {
         done(nullptr);
         return;
     }
-    UndoPictureQueue::run([workers = std::move(workers), data = m_data, url = m_fileURL,
-                           opened = m_opened, done = std::move(done)] {
-        auto why = platform::PictureRefusal::noPicture;
-        auto picture = ambrel::OriginalImage::fromData(workers.get(), data, url, &why);
-        platform::MainThread::post([picture = std::move(picture), why, url, opened, done] {
-            if (!picture) {
-                done(ambrel::OriginalImageError::refusal(why, url.fileName()).clone());
-                return;
-            }
-            // Kept only while the step still waits for it.
-            *opened = picture;
-            if (!done(nullptr)) {
-                opened->reset();
-            }
+    // The user undoes it: it waits behind the user's loads of its kind only.
+    const auto lane = ambrel::OriginalImage::mayNeedWorker(m_data)
+                          ? PictureLoadPolicy::Lane::worker
+                          : PictureLoadPolicy::Lane::raster;
+    policy.run(
+        Requester(), lane, std::move(workers),
+        [data = m_data, url = m_fileURL, opened = m_opened,
+         done = std::move(done)](const std::shared_ptr<platform::PictureWorkerPool>& workers) {
+            auto why = platform::PictureRefusal::noPicture;
+            auto picture = ambrel::OriginalImage::fromData(workers.get(), data, url, &why);
+            platform::MainThread::post([picture = std::move(picture), why, url, opened, done] {
+                if (!picture) {
+                    done(ambrel::OriginalImageError::refusal(why, url.fileName()).clone());
+                    return;
+                }
+                // Kept only while the step still waits for it.
+                *opened = picture;
+                if (!done(nullptr)) {
+                    opened->reset();
+                }
+            });
         });
-    });
 }
 
 std::optional<ambrel::OriginalImage::Pointer> UndoPicture::restore() const {

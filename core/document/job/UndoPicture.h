@@ -11,6 +11,8 @@
 
 namespace kestrom {
 
+class PictureLoadPolicy;
+
 // A picture an undo step brings back. A picture decoded from file bytes is
 // kept as those bytes and decoded again when it comes back: the decoded
 // pixels of a large picture cost many times its file, and a step may never
@@ -28,11 +30,11 @@ public:
     // back names it again, so the file is still in use). Main thread only.
     static bool keepsFile(const QString& filePath);
 
-    // Opens the bytes again on a worker and tells `done` on the main thread:
-    // with the picture's own error when they no longer make a picture. At
-    // once when there is nothing to open or it is open already.
-    // PDF and HEIC bytes are read by the workers given.
-    void prepare(std::shared_ptr<platform::PictureWorkerPool> workers,
+    // Opens the bytes again in the user's lane of the policy and tells
+    // `done` on the main thread: with the picture's own error when they no
+    // longer make a picture. At once when there is nothing to open or it is
+    // open already. PDF and HEIC bytes are read by the workers given.
+    void prepare(PictureLoadPolicy& policy, std::shared_ptr<platform::PictureWorkerPool> workers,
                  platform::UndoManager::PreparationDone done) const;
     // The picture again (an empty pointer when there was none); the same
     // picture when it was kept whole. Nothing, reported, when it was not

@@ -1,11 +1,11 @@
 #include "core/document/package/DocumentPackage.h"
 
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentFileError.h"
 #include "core/document/package/DocumentWorkQueue.h"
 #include "core/document/package/FileContents.h"
 #include "core/document/package/PackageSaveFolder.h"
-#include "core/document/package/PictureLoadLanes.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
 #include "platform/MarkedPlaces.h"
@@ -477,14 +477,16 @@ void DocumentPackage::write(const PrintDocument& document, const QString& path) 
     write(snapshot(document), path);
 }
 
-void DocumentPackage::loadInBackground(std::shared_ptr<platform::PictureWorkerPool> workers,
+void DocumentPackage::loadInBackground(PictureLoadPolicy& policy,
+                                       std::shared_ptr<platform::PictureWorkerPool> workers,
                                        const QString& path, LoadHandler handler,
                                        const PackageDecodeBound& quickDecodeBound,
-                                       SettingsHandler settingsParsed, const QString& program) {
-    PictureLoadLanes::run(
-        program, PictureLoadLanes::Lane::package,
-        [workers = std::move(workers), path, quickDecodeBound, handler = std::move(handler),
-         settingsParsed = std::move(settingsParsed)]() mutable {
+                                       SettingsHandler settingsParsed, const Requester& requester) {
+    policy.run(
+        requester, PictureLoadPolicy::Lane::package, std::move(workers),
+        [path, quickDecodeBound, handler = std::move(handler),
+         settingsParsed = std::move(settingsParsed)](
+            const std::shared_ptr<platform::PictureWorkerPool>& workers) mutable {
             std::optional<Contents> contents;
             std::shared_ptr<const platform::Error> error;
             try {

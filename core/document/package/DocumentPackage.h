@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/job/Requester.h"
 #include "core/document/package/DocumentSettings.h"
 #include "core/document/package/PackageDecodeBound.h"
 #include "core/document/package/PackageFingerprint.h"
@@ -24,6 +25,7 @@ class PictureWorkerPool;
 
 namespace kestrom {
 
+class PictureLoadPolicy;
 class PrintDocument;
 
 // A saved print document: a folder "<name>.lunvik" holding
@@ -176,13 +178,14 @@ public:
     // picture is read; not at all when there are none.
     using SettingsHandler = std::function<void(const QVariantMap& settings)>;
     // With a bound, the handler may get a picture whose whole pixels are
-    // still being decoded on the worker (see load()). `program` names the
-    // program that asked for the read over the bus, empty for the user: the
-    // read runs in its lane of PictureLoadLanes.
-    static void loadInBackground(std::shared_ptr<platform::PictureWorkerPool> workers,
+    // still being decoded on the worker (see load()). The read runs in the
+    // requester's package lane of the policy, which waits for it as it goes.
+    static void loadInBackground(PictureLoadPolicy& policy,
+                                 std::shared_ptr<platform::PictureWorkerPool> workers,
                                  const QString& path, LoadHandler handler,
                                  const PackageDecodeBound& quickDecodeBound = {},
-                                 SettingsHandler settingsParsed = {}, const QString& program = {});
+                                 SettingsHandler settingsParsed = {},
+                                 const Requester& requester = {});
     // write() on a worker; the handler runs on the main thread with the
     // error, or nothing on success.
     using WriteHandler = std::function<void(std::shared_ptr<const platform::Error> error)>;

@@ -36,7 +36,8 @@ std::map<QString, std::shared_ptr<Read>>& pending() {
 
 } // namespace
 
-void PackageReadAhead::begin(const std::shared_ptr<platform::PictureWorkerPool>& workers,
+void PackageReadAhead::begin(PictureLoadPolicy& policy,
+                             const std::shared_ptr<platform::PictureWorkerPool>& workers,
                              const QString& path, const PackageDecodeBound& quickDecodeBound) {
     if (pending().contains(path)) {
         return;
@@ -45,7 +46,7 @@ void PackageReadAhead::begin(const std::shared_ptr<platform::PictureWorkerPool>&
     read->bound = quickDecodeBound;
     pending().emplace(path, read);
     DocumentPackage::loadInBackground(
-        workers, path,
+        policy, workers, path,
         [read](std::optional<DocumentPackage::Contents> contents,
                std::shared_ptr<const platform::Error> error) {
             if (read->taker) {

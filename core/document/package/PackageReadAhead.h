@@ -19,8 +19,9 @@ public:
     // Begins DocumentPackage::loadInBackground for the package at the
     // absolute path, its picture first decoded to cover the bound; nothing
     // when a read of the path is pending already. Its PDF or HEIC picture
-    // is read by the workers given.
-    static void begin(const std::shared_ptr<platform::PictureWorkerPool>& workers,
+    // is read by the workers given, in the user's package lane of the policy.
+    static void begin(PictureLoadPolicy& policy,
+                      const std::shared_ptr<platform::PictureWorkerPool>& workers,
                       const QString& path, const PackageDecodeBound& quickDecodeBound);
     // Hands the pending read of the path to the handler when it was begun
     // with the same bound: the handler then runs on a later turn of the main

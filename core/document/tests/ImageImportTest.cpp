@@ -2,7 +2,7 @@
 #include "core/document/tests/WindowPresenterStub.h"
 
 #include "core/document/application/ImageImport.h"
-#include "core/document/package/PictureLoadLanes.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "model/pictures/FullDecode.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/MainThread.h"
@@ -30,6 +30,9 @@ using kestrom::UndoActionName;
 namespace {
 
 using Name = UndoActionName;
+using Lane = kestrom::PictureLoadPolicy::Lane;
+// The test's own lanes: two threads each.
+constexpr kestrom::PictureLoadPolicy::Options lanes{.threadsPerLane = 2};
 
 class ImportTest : public DocumentTest {
 protected:
@@ -39,6 +42,7 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         m_documentOwner = std::make_unique<PrintDocument>();
         m_documentOwner->setPictureWorkers(testworkers::shared());
+        m_documentOwner->setLoadPolicy(m_lanes);
         m_importOwner = std::make_unique<ImageImport>(*m_documentOwner, m_window);
         document().setDeviceDescriptor(model(alderName));
         endEvent();
@@ -47,7 +51,7 @@ protected:
 
     // Lets the background work finish and its results reach the document.
     void settle() {
-        kestrom::PictureLoadLanes::waitForDone();
+        m_lanes->waitForDone();
         platform::MainThread::drain();
         endEvent();
     }
@@ -85,6 +89,9 @@ protected:
 
     QTemporaryDir m_runtime;
     std::shared_ptr<WindowPresenterStub> m_window = std::make_shared<WindowPresenterStub>();
+    // Goes after the documents whose loads run in it.
+    std::shared_ptr<kestrom::PictureLoadPolicy> m_lanes =
+        std::make_shared<kestrom::PictureLoadPolicy>(lanes);
     // Made once the test models are registered.
     std::unique_ptr<PrintDocument> m_documentOwner;
     std::unique_ptr<ImageImport> m_importOwner;
@@ -638,10 +645,11 @@ TEST_F(ImportTest, anImportOfADocumentClosedMeanwhileIsNotBegun) {
         released.wait(held, [&] { return release; });
     };
     // Every thread of the user's lane is held.
-    for (int i = 0; i < 2; ++i) {
-        kestrom::PictureLoadLanes::run({}, kestrom::PictureLoadLanes::Lane::raster, hold);
+    for (int i = 0; i < lanes.threadsPerLane; ++i) {
+        m_lanes->run({}, Lane::raster, nullptr, [&](const auto&) { hold(); });
     }
     auto closing = std::make_unique<PrintDocument>();
+    closing->setLoadPolicy(m_lanes);
     auto closingImport = std::make_unique<ImageImport>(*closing, m_window);
     closingImport->setQuickDecodeBound([] { return QSize(200, 200); });
     int ended = 0;
@@ -668,9 +676,9 @@ namespace {
 // it nor looks at it any more.
 class HeldLane {
 public:
-    HeldLane(const QString& program, kestrom::PictureLoadLanes::Lane lane) {
+    HeldLane(kestrom::PictureLoadPolicy& policy, const QString& program, Lane lane) {
         for (int i = 0; i < holds; ++i) {
-            kestrom::PictureLoadLanes::run(program, lane, [this] {
+            policy.run(kestrom::Requester(program), lane, nullptr, [this](const auto&) {
                 std::unique_lock held(m_lock);
                 m_released.wait(held, [&] { return m_release; });
                 ++m_ended;
@@ -692,7 +700,7 @@ public:
     }
 
 private:
-    static constexpr int holds = 2;
+    static constexpr int holds = lanes.threadsPerLane;
     std::mutex m_lock;
     std::condition_variable m_released;
     bool m_release = false;
@@ -705,10 +713,9 @@ private:
 // user's loads behind other programs': with those lanes held, the user's
 // PNG and PDF come in, and another program's PDF waits.
 TEST_F(ImportTest, loadsWaitOnlyBehindLoadsOfTheirOwnLane) {
-    using Lane = kestrom::PictureLoadLanes::Lane;
-    HeldLane usersDocuments({}, Lane::worker);
-    HeldLane othersRaster(QStringLiteral(":1.7"), Lane::raster);
-    HeldLane othersDocuments(QStringLiteral(":1.7"), Lane::worker);
+    HeldLane usersDocuments(*m_lanes, {}, Lane::worker);
+    HeldLane othersRaster(*m_lanes, QStringLiteral(":1.7"), Lane::raster);
+    HeldLane othersDocuments(*m_lanes, QStringLiteral(":1.7"), Lane::worker);
     const auto arrived = [&](const QString& path) {
         return QTest::qWaitFor(
             [&] {
@@ -726,7 +733,7 @@ TEST_F(ImportTest, loadsWaitOnlyBehindLoadsOfTheirOwnLane) {
     import().setImageWithPasteboard(
         dropOf(file("others.pdf", pdf())).get(), [&](const auto&) { othersEnded = true;
 },
-        QStringLiteral(":1.7"));
+        kestrom::Requester(QStringLiteral(":1.7")));
 usersDocuments.release();
 import().setImageWithPasteboard(dropOf(page).get());
 EXPECT_TRUE(arrived(page));
@@ -768,7 +775,7 @@ TEST_F(ImportTest, undoWaitsWhileAPictureLoadsAndNoStepIsLost) {
     ASSERT_EQ(showing(), second.toStdString());
 
     {
-        HeldLane lane({}, kestrom::PictureLoadLanes::Lane::raster);
+        HeldLane lane(*m_lanes, {}, Lane::raster);
         import().setImageWithPasteboard(dropOf(third).get());
         platform::MainThread::drain();
         EXPECT_FALSE(undo.canUndo());

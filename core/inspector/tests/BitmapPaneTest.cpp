@@ -70,11 +70,11 @@ TEST_F(BitmapPane, SwitchingToHalftoneShowsExactlyTheHalftoneRows) {
                       pane.halftoneBrightnessSlider(), pane.binarizationCheckBox()}));
 
     // The segments choose the same way, and undo comes back through the document.
-    PaneDocument::settle();
+    document.settle();
     QTest::mouseClick(pane.kindSegmentedControl()->segment(0), Qt::LeftButton);
     EXPECT_EQ(document->blackConversionType(), ambrel::BlackConversionType::threshold);
     EXPECT_TRUE(pane.binarizationCheckBox()->isChecked());
-    PaneDocument::settle();
+    document.settle();
     document.undo().undo();
     EXPECT_EQ(pane.kindSegmentedControl()->selectedSegment(), 1);
     EXPECT_FALSE(pane.binarizationCheckBox()->isChecked());
@@ -100,7 +100,7 @@ TEST_F(BitmapPane, DraggingTheThresholdWritesEveryChangeAsOneUndoStep) {
     int writes = 0;
     auto counting = document->observe(thresholdKey, [&](const auto&) { ++writes; });
     dragSlider(pane.thresholdSlider(), {10, 20, 20, 40});
-    PaneDocument::settle();
+    document.settle();
     const double dragged = option(thresholdKey);
     EXPECT_GT(dragged, 0.5);
     // Three different positions on the way, each written once; the repeated

@@ -58,7 +58,7 @@ TEST_F(ImagePane, AFileDroppedOnTheWellGoesToTheDocument) {
     QApplication::sendEvent(box, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(box->isDraggingEntered());
-    PaneDocument::settle();
+    document.settle();
     ASSERT_NE(document->originalImage(), nullptr);
     EXPECT_EQ(document->originalImage()->fileURL(), QUrl::fromLocalFile(file));
     EXPECT_EQ(box->nameLabel()->fullText(), QStringLiteral("stamp.png"));
@@ -79,7 +79,7 @@ TEST_F(ImagePane, AFileDroppedOnTheWellGoesToTheDocument) {
     QDropEvent orphan(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(box, &orphan);
     EXPECT_FALSE(orphan.isAccepted());
-    PaneDocument::settle();
+    document.settle();
     EXPECT_EQ(document->originalImage(), nullptr);
     EXPECT_EQ(document.window->errors, 0);
 }
@@ -219,10 +219,10 @@ TEST_F(ImagePane, TurnAndMirrorButtonsWriteTheDocument) {
     QTest::mouseClick(pane->rotateLeftButton(), Qt::LeftButton);
     EXPECT_TRUE(document->imageOrientation().isWidthHeightFlipped());
     EXPECT_NE(document->imageOrientation(), right);
-    PaneDocument::settle();
+    document.settle();
     QTest::mouseClick(pane->mirrorButton(), Qt::LeftButton);
     EXPECT_TRUE(document->flipsImageHorizontal());
-    PaneDocument::settle();
+    document.settle();
     document.undo().undo();
     EXPECT_FALSE(document->flipsImageHorizontal());
     EXPECT_FALSE(pane->mirrorButton()->isChecked());

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/document/application/ImageImport.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentWorkQueue.h"
-#include "core/document/package/PictureLoadLanes.h"
 #include "core/inspector/InspectorAnimations.h"
 #include "core/inspector/InspectorNumberTextField.h"
 #include "core/inspector/InspectorPaneRegistry.h"
@@ -85,8 +85,8 @@ public:
 
     // Background imports finish and reach the document; the event's undo
     // group closes.
-    static void settle() {
-        kestrom::PictureLoadLanes::waitForDone();
+    void settle() const {
+        m_document->loadPolicy()->waitForDone();
         DocumentWorkQueue::waitForDone();
         platform::MainThread::drain();
         // The inspector's small picture is drawn behind the new picture.

@@ -1,7 +1,7 @@
 #include "core/document/application/ImageImport.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentWorkQueue.h"
-#include "core/document/package/PictureLoadLanes.h"
 #include "core/inspector/ElidedLabel.h"
 #include "core/inspector/InspectorFileDropDestinationBox.h"
 #include "core/inspector/InspectorPaneBoolParameterViewController.h"
@@ -87,8 +87,8 @@ struct PanesOverPrintDocument : ::testing::Test {
     QList<InspectorPaneViewController*> panes() const { return {image, bitmap, options, print}; }
     // Background imports finish and reach the document; the event's undo
     // group closes.
-    static void settle() {
-        kestrom::PictureLoadLanes::waitForDone();
+    void settle() const {
+        document->loadPolicy()->waitForDone();
         DocumentWorkQueue::waitForDone();
         platform::MainThread::drain();
         // The well's small picture is drawn behind it.

@@ -109,7 +109,7 @@ TEST_F(ParameterPanes, NegatedSwitchWritesTheInverseAndUndoRestoresIt) {
     cool->checkbox()->click();
     EXPECT_EQ(setting("cool"), QVariant(!before.toBool()));
     EXPECT_EQ(cool->checkbox()->isChecked(), before.toBool());
-    PaneDocument::settle();
+    document.settle();
     document.undo().undo();
     EXPECT_EQ(setting("cool"), before);
     EXPECT_EQ(cool->checkbox()->isChecked(), !before.toBool());
@@ -126,13 +126,13 @@ TEST_F(ParameterPanes, NumberEditorClampsShowsFractionsAndRefusesNonFiniteInput)
     ASSERT_NE(density, nullptr);
     density->changeValue(25);
     EXPECT_EQ(setting("density").toDouble(), 10.0);
-    PaneDocument::settle();
+    document.settle();
     density->changeValue(-25);
     EXPECT_EQ(setting("density").toDouble(), -10.0);
     density->changeValue(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(setting("density").toDouble(), -10.0);
     // The last step is still the last real change.
-    PaneDocument::settle();
+    document.settle();
     document.undo().undo();
     EXPECT_EQ(setting("density").toDouble(), 10.0);
 
@@ -153,7 +153,7 @@ TEST_F(ParameterPanes, PickEditorWritesItemIdentifiersAndKeepsItsChoiceForUnknow
     ASSERT_NE(mode, nullptr);
     ASSERT_EQ(mode->popUpButton()->count(), 2);
     mode->changeValue(0);
-    PaneDocument::settle();
+    document.settle();
     const QVariant before = setting("mode");
     mode->changeValue(1);
     EXPECT_EQ(setting("mode"), QVariant(QStringLiteral("fine")));
@@ -165,7 +165,7 @@ TEST_F(ParameterPanes, PickEditorWritesItemIdentifiersAndKeepsItsChoiceForUnknow
     EXPECT_EQ(mode->popUpButton()->currentIndex(), 1);
     // Undo reaches the editor: the last step was the choice of "fine".
     store(QStringLiteral("mode"), QStringLiteral("fine"));
-    PaneDocument::settle();
+    document.settle();
     document.undo().undo();
     EXPECT_EQ(setting("mode"), before);
 }

@@ -1,4 +1,5 @@
-#include "core/scripting/ScriptedLoadBound.h"
+#include "core/document/job/PictureLoadPolicy.h"
+#include "core/scripting/BusReceiveLimits.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,52 +10,85 @@
 
 #include <gtest/gtest.h>
 
-using kestrom::ScriptedLoadBound;
-using Refusal = ScriptedLoadBound::Refusal;
+using kestrom::PictureLoadPolicy;
+using kestrom::Requester;
+using Lane = PictureLoadPolicy::Lane;
+using Refusal = PictureLoadPolicy::Refusal;
 
 // Loads of several programs share one bound on the bytes their calls bring,
 // besides each program's bound on its loads; what a load held comes back
 // when it ends, however it ends, and the refusals say which bound was met.
-TEST(ScriptedLoadBound, loadsShareABoundOnTheirBytesAndGiveThemBackWhenTheyEnd) {
-    ScriptedLoadBound bound;
-    const qint64 quarter = ScriptedLoadBound::bytesInAll / 4;
+TEST(ScriptedLoads, loadsShareABoundOnTheirBytesAndGiveThemBackWhenTheyEnd) {
+    PictureLoadPolicy bound;
+    const qint64 quarter = PictureLoadPolicy::bytesInAll / 4;
     Refusal refusal = Refusal::none;
-    std::vector<std::shared_ptr<ScriptedLoadBound::Load>> loads;
+    std::vector<std::shared_ptr<PictureLoadPolicy::Load>> loads;
     for (const char* program : {":1.1", ":1.2", ":1.3", ":1.4"}) {
-        loads.push_back(bound.take(QString::fromLatin1(program), quarter, &refusal));
+        loads.push_back(
+            bound.take(Requester(QString::fromLatin1(program)), quarter, Lane::raster, &refusal));
         ASSERT_TRUE(loads.back());
         EXPECT_EQ(refusal, Refusal::none);
     }
-    EXPECT_EQ(bound.bytesUnderWay(), ScriptedLoadBound::bytesInAll);
+    EXPECT_EQ(bound.bytesUnderWay(), PictureLoadPolicy::bytesInAll);
     // A fifth program finds the bytes taken, though it has no load of its own.
-    EXPECT_FALSE(bound.take(QStringLiteral(":1.5"), 1, &refusal));
+    const Requester fifth(QStringLiteral(":1.5"));
+    EXPECT_FALSE(bound.take(fifth, 1, Lane::worker, &refusal));
     EXPECT_EQ(refusal, Refusal::bytesBusy);
     EXPECT_TRUE(bound.refusalText(refusal, quarter).contains(QStringLiteral("Try again")))
         << bound.refusalText(refusal, quarter).toStdString();
     // Calls without bytes still count against their program's loads.
-    EXPECT_TRUE(bound.take(QStringLiteral(":1.5"), 0, &refusal));
+    EXPECT_TRUE(bound.take(fifth, 0, Lane::worker, &refusal));
 
     // One ended by hand, one let go: both give their bytes back, once.
     loads[0]->end();
     loads[0]->end();
     loads[1].reset();
     EXPECT_EQ(bound.bytesUnderWay(), 2 * quarter);
-    EXPECT_EQ(bound.underWay(QStringLiteral(":1.1")), 0);
-    EXPECT_TRUE(bound.take(QStringLiteral(":1.5"), 2 * quarter, &refusal));
+    EXPECT_EQ(bound.underWay(Requester(QStringLiteral(":1.1"))), 0);
+    EXPECT_EQ(bound.underWayIn(Lane::raster), 2);
+    EXPECT_TRUE(bound.take(fifth, 2 * quarter, Lane::worker, &refusal));
 
     // A call larger than the whole bound never fits, whatever is under way.
-    ScriptedLoadBound empty;
-    EXPECT_FALSE(empty.take(QStringLiteral(":1.6"), ScriptedLoadBound::bytesInAll + 1, &refusal));
+    PictureLoadPolicy empty;
+    const Requester sixth(QStringLiteral(":1.6"));
+    EXPECT_FALSE(empty.take(sixth, PictureLoadPolicy::bytesInAll + 1, Lane::raster, &refusal));
     EXPECT_EQ(refusal, Refusal::tooLarge);
     EXPECT_EQ(empty.bytesUnderWay(), 0);
-    EXPECT_EQ(empty.underWay(QStringLiteral(":1.6")), 0);
+    EXPECT_EQ(empty.underWay(sixth), 0);
 
     // The program's own bound comes first.
-    for (int i = 0; i < ScriptedLoadBound::loadsPerProgram; ++i) {
-        loads.push_back(empty.take(QStringLiteral(":1.7"), 0));
+    const Requester seventh(QStringLiteral(":1.7"));
+    for (int i = 0; i < PictureLoadPolicy::loadsPerProgram; ++i) {
+        loads.push_back(empty.take(seventh, 0, i % 2 ? Lane::raster : Lane::worker));
     }
-    EXPECT_FALSE(empty.take(QStringLiteral(":1.7"), ScriptedLoadBound::bytesInAll + 1, &refusal));
+    EXPECT_FALSE(empty.take(seventh, PictureLoadPolicy::bytesInAll + 1, Lane::raster, &refusal));
     EXPECT_EQ(refusal, Refusal::programBusy);
+}
+
+// A lane takes as many of other programs' loads as it answers within its
+// bound, however many programs ask: the rest are refused at once as busy,
+// the other lane still takes loads, and a load that ends makes room. The
+// user's loads are never bounded.
+TEST(ScriptedLoads, aLaneTakesNoMoreLoadsThanItAnswersInTime) {
+    PictureLoadPolicy policy(PictureLoadPolicy::Options{.threadsPerLane = 2});
+    std::vector<std::shared_ptr<PictureLoadPolicy::Load>> loads;
+    Refusal refusal = Refusal::none;
+    for (int program = 0; program < policy.laneCapacity(); ++program) {
+        loads.push_back(
+            policy.take(Requester(QStringLiteral(":2.%1").arg(program)), 10, Lane::worker));
+        ASSERT_TRUE(loads.back());
+    }
+    const Requester late(QStringLiteral(":2.99"));
+    EXPECT_FALSE(policy.take(late, 10, Lane::worker, &refusal));
+    EXPECT_EQ(refusal, Refusal::laneBusy);
+    EXPECT_TRUE(policy.refusalText(refusal, 10).contains(QStringLiteral("Try again")));
+    EXPECT_EQ(policy.underWay(late), 0);
+    EXPECT_EQ(policy.bytesUnderWay(), 10 * policy.laneCapacity());
+    EXPECT_TRUE(policy.take(late, 10, Lane::raster, &refusal));
+    loads.front().reset();
+    EXPECT_TRUE(policy.take(late, 10, Lane::worker, &refusal));
+    EXPECT_TRUE(policy.take(Requester(), 10, Lane::worker, &refusal));
+    EXPECT_EQ(refusal, Refusal::none);
 }
 
 namespace {
@@ -64,7 +98,8 @@ class BytesCounter : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        connection.send(message.createReply(ScriptedLoadBound::bytesOf(message.arguments())));
+        connection.send(
+            message.createReply(kestrom::BusReceiveLimits::bytesOf(message.arguments())));
         return true;
     }
 };
@@ -73,7 +108,7 @@ public:
 
 // The bytes of a call are those its values hold, nested in containers and
 // variants as a caller may nest them, as they arrive over the bus.
-TEST(ScriptedLoadBound, theBytesOfACallCountWhatItsArgumentsHoldWhereverTheyAre) {
+TEST(ScriptedLoads, theBytesOfACallCountWhatItsArgumentsHoldWhereverTheyAre) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
     BytesCounter counter;
     QDBusConnection receiver =
