@@ -10,6 +10,7 @@
 
 #include "BenchmarkWorkers.h"
 #include "app/tavrin/TavrinConnect.h"
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/PrintDocument.h"
 #include "core/document/package/DocumentPackage.h"
 #include "core/document/package/DocumentWorkQueue.h"
@@ -85,12 +86,15 @@ void BM_OpenPhotoDocument(benchmark::State& state) {
     Fixture& f = fixture();
     DocumentPackage::write(*f.document, f.package());
     double longestMain = 0;
+    // The application's: the user's package reads share the document work queue.
+    kestrom::PictureLoadPolicy lanes(
+        kestrom::PictureLoadPolicy::Options{.userPackages = &kestrom::DocumentWorkQueue::shared()});
     for (auto _ : state) {
         PrintDocument opened;
         QElapsedTimer whole;
         whole.start();
         std::optional<DocumentPackage::Contents> contents;
-        DocumentPackage::loadInBackground(bench::pictureWorkers(), f.package(),
+        DocumentPackage::loadInBackground(lanes, bench::pictureWorkers(), f.package(),
                                           [&](auto c, auto) { contents = std::move(c); });
         kestrom::DocumentWorkQueue::waitForDone();
         platform::MainThread::drain();

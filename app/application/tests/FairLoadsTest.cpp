@@ -159,7 +159,7 @@ TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesN
                 << stalling[i].reply().errorMessage().toStdString();
         }
     }
-    stalling.resize(taken);
+    stalling.erase(stalling.begin() + taken, stalling.end());
     // A document waits for each that was taken, the first untitled one
     // among them.
     ASSERT_TRUE(waitUntil([&] { return documentCount() == taken; }, hangGuard)) << documentCount();
@@ -244,7 +244,7 @@ TEST_F(FairLoadsTest, StallingPackagesOfOtherProgramsHoldUpNeitherTheUsersPackag
     EXPECT_FALSE(opening.isFinished());
 }
 
-// Two programs hand over stalling pages of 90 MB each, two each, fewer than
+// Two programs hand over stalling pages of 66 MB each, two each, fewer than
 // their lane takes: together they would bring more bytes than the program
 // holds for other programs' calls. What fits is under way, the rest is
 // refused at once and says why, and the program answers on the bus
@@ -252,7 +252,7 @@ TEST_F(FairLoadsTest, StallingPackagesOfOtherProgramsHoldUpNeitherTheUsersPackag
 TEST_F(FairLoadsTest, PicturesBringingMoreBytesThanOtherProgramsMayHoldAreRefusedAtOnce) {
     std::vector<std::unique_ptr<OtherProgram>> programs;
     std::vector<QDBusPendingCall> calls;
-    const QByteArray padding(90'000'000, ' ');
+    const QByteArray padding(66'000'000, ' ');
     for (int p = 0; p < 2; ++p) {
         programs.push_back(std::make_unique<OtherProgram>(QStringLiteral("heavy%1").arg(p)));
         for (int i = 0; i < 2; ++i) {
@@ -293,7 +293,7 @@ TEST_F(FairLoadsTest, PicturesBringingMoreBytesThanOtherProgramsMayHoldAreRefuse
 namespace {
 
 // Stalled pages end at a deadline short enough to wait for.
-class ShortDeadlineLoadsTest : public FairLoadsTest {
+class FairLoadsDeadlineTest : public FairLoadsTest {
 protected:
     struct Deadline {
         Deadline() { qputenv(platform::PictureWorkerLimits::deadlineVariable, "3000"); }
@@ -307,7 +307,7 @@ protected:
 // answers in time and refuses the rest at once as busy; one more program's
 // PNG still gets in and loads; and every load taken is answered once its
 // deadline has passed.
-TEST_F(ShortDeadlineLoadsTest, OneMoreProgramGetsInAmongFiftyFloodingOnes) {
+TEST_F(FairLoadsDeadlineTest, OneMoreProgramGetsInAmongFiftyFloodingOnes) {
     std::vector<std::unique_ptr<OtherProgram>> programs;
     std::vector<QDBusPendingCall> calls;
     for (int p = 0; p < 50; ++p) {

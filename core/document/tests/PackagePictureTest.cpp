@@ -545,8 +545,8 @@ TEST_F(PackageTest, aReadBegunAheadServesOneOpenAtItsOwnBound) {
         SCOPED_TRACE(int(taken));
         const bool endedFirst = taken != Taken::whileReading;
         decodes = 0;
-        PackageReadAhead::begin(testworkers::shared(), package, bound);
-        PackageReadAhead::begin(testworkers::shared(), package, bound);
+        PackageReadAhead::begin(*lanes, testworkers::shared(), package, bound);
+        PackageReadAhead::begin(*lanes, testworkers::shared(), package, bound);
         EXPECT_EQ(PackageReadAhead::pendingCount(), 1);
         if (taken == Taken::endedUnheard) {
             kestrom::DocumentWorkQueue::waitForDone();
@@ -584,13 +584,13 @@ TEST_F(PackageTest, aReadBegunAheadServesOneOpenAtItsOwnBound) {
         EXPECT_EQ(decodes, 1);
     }
 
-    PackageReadAhead::begin(testworkers::shared(), package, bound);
+    PackageReadAhead::begin(*lanes, testworkers::shared(), package, bound);
     Taker other;
     DocumentPackage::LoadHandler handler = other.handler();
     EXPECT_FALSE(PackageReadAhead::take(package, QSize(400, 400), handler));
     EXPECT_TRUE(handler);
     EXPECT_EQ(PackageReadAhead::pendingCount(), 0);
-    PackageReadAhead::begin(testworkers::shared(), package, bound);
+    PackageReadAhead::begin(*lanes, testworkers::shared(), package, bound);
     PackageReadAhead::dropAll();
     EXPECT_FALSE(PackageReadAhead::take(package, bound, handler));
     settle();
@@ -622,10 +622,11 @@ TEST_F(PackageTest, aDocumentBeingOpenedTakesTheSettingsBeforeThePicture) {
     for (const bool readAhead : {true, false}) {
         SCOPED_TRACE(readAhead ? "read begun ahead" : "read of its own");
         if (readAhead) {
-            PackageReadAhead::begin(testworkers::shared(), package, bound);
+            PackageReadAhead::begin(*lanes, testworkers::shared(), package, bound);
             settle();
         }
         PrintJobDocument opening;
+        opening.job().setLoadPolicy(lanes);
         opening.setQuickDecodeBound(bound);
         // Whether the picture was there each time the settings changed.
         QList<bool> pictureWithSettings;
@@ -656,7 +657,7 @@ TEST_F(PackageTest, aDocumentBeingOpenedTakesTheSettingsBeforeThePicture) {
     PrintJobDocument held;
     held.job().setOriginalImage(pictureOf(jpeg, "/pictures/other.jpg"));
     held.setQuickDecodeBound(bound);
-    PackageReadAhead::begin(testworkers::shared(), package, bound);
+    PackageReadAhead::begin(*lanes, testworkers::shared(), package, bound);
     settle();
     bool done = false;
     held.readFromPathInBackground(package, [&](auto error) {
@@ -684,7 +685,7 @@ TEST_F(PackageTest, aReadBegunAheadOfADamagedPackageGivesItsError) {
         expected = e.localizedDescription();
     }
     ASSERT_FALSE(expected.isEmpty());
-    PackageReadAhead::begin(testworkers::shared(), package, QSize(200, 200));
+    PackageReadAhead::begin(*lanes, testworkers::shared(), package, QSize(200, 200));
     std::shared_ptr<const platform::Error> error;
     bool called = false;
     DocumentPackage::LoadHandler handler = [&](auto contents, auto e) {

@@ -270,7 +270,7 @@ TEST_F(PackageTest, leftoversOfKilledSavesGoAtTheNextSaveOrOpen) {
     const QString killedAgain = LeftBehind::markedFolder(m_folder.path(), ".Job.lunvik.saving-");
     ASSERT_FALSE(killedAgain.isEmpty());
     std::optional<DocumentPackage::Contents> background;
-    DocumentPackage::loadInBackground(testworkers::shared(), path("Job.lunvik"),
+    DocumentPackage::loadInBackground(*lanes, testworkers::shared(), path("Job.lunvik"),
                                       [&](auto contents, auto error) {
                                           EXPECT_FALSE(error);
                                           background = std::move(contents);

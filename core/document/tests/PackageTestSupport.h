@@ -4,8 +4,10 @@
 
 #include "core/document/tests/DocumentTestSupport.h"
 
+#include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/package/DocumentPackage.h"
 #include "core/document/package/DocumentSettings.h"
+#include "core/document/package/DocumentWorkQueue.h"
 #include "platform/PropertyList.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 
@@ -27,6 +29,12 @@ inline const DocumentSettings::Application app{QStringLiteral("Lunvik"), QString
 
 class PackageTest : public DocumentTest {
 protected:
+    // The test's load policy: the user's package reads share the document
+    // work queue with the saves, as in the application.
+    const std::shared_ptr<kestrom::PictureLoadPolicy> lanes =
+        std::make_shared<kestrom::PictureLoadPolicy>(kestrom::PictureLoadPolicy::Options{
+            .userPackages = &kestrom::DocumentWorkQueue::shared()});
+
     QString path(const QString& name) const { return m_folder.filePath(name); }
 
     static void writeFile(const QString& path, const QByteArray& data) {

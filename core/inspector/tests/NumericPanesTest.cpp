@@ -53,11 +53,11 @@ TEST(ImageLayoutPaneTest, OffsetsAndSizesAreClampedAndWrittenThroughTheDocument)
     // Nothing that is not a finite number reaches the document.
     // Nothing that is not a finite number reaches the document: the last
     // step to undo is still the last real edit.
-    document.settle();
+    w.document.settle();
     const auto placement = w.document->originalImageDrawingOptions();
     typeAndReturn(pane.imageWidthTextField(), QStringLiteral("1e999"));
     typeAndReturn(pane.imageXOffsetTextField(), QStringLiteral("0/0"));
-    document.settle();
+    w.document.settle();
     EXPECT_EQ(w.document->originalImageDrawingOptions(), placement);
     w.document.undo().undo();
     EXPECT_NE(w.document->originalImageDrawingOptions(), placement);
@@ -69,7 +69,7 @@ TEST(ImageLayoutPaneTest, UndoRefreshesEveryField) {
     typeAndReturn(pane.imageXOffsetTextField(), QStringLiteral("30"));
     typeAndReturn(pane.imageYOffsetTextField(), QStringLiteral("40"));
     typeAndReturn(pane.imageWidthTextField(), QStringLiteral("50"));
-    document.settle();
+    w.document.settle();
     pane.imageOffsetBasePopUpButton()->setCurrentIndex(2);
     pane.changeImageOffsetBase();
     EXPECT_EQ(w.document->imageOffsetBase(), ambrel::OffsetBase::center);
@@ -233,7 +233,7 @@ TEST(HorizontalSplitPaneTest, RevertRestoresTheDefaultsAndBouncesTheFields) {
     typeAndReturn(pane.additionalWhitespaceLength_end_TextField(), QStringLiteral("5"));
     EXPECT_EQ(w.document->minimumSeparatedXMargin_mm(), 12);
     EXPECT_EQ(w.document->maximumBlackXLength_mm(), 99.5);
-    document.settle();
+    w.document.settle();
     QTest::mouseClick(pane.revertButton(), Qt::LeftButton);
     EXPECT_EQ(pane.minimumSeparatedXMarginTextField()->text(), QStringLiteral("70"));
     EXPECT_EQ(pane.maximumBlackXLengthTextField()->text(), QStringLiteral("150"));
@@ -243,7 +243,7 @@ TEST(HorizontalSplitPaneTest, RevertRestoresTheDefaultsAndBouncesTheFields) {
     EXPECT_TRUE(InspectorAnimations::wasRecorded(pane.maximumBlackXLengthTextField(),
                                                  QStringLiteral("bounce")));
     // One undo step takes back the whole revert.
-    document.settle();
+    w.document.settle();
     w.document.undo().undo();
     EXPECT_EQ(pane.minimumSeparatedXMarginTextField()->text(), QStringLiteral("12"));
     EXPECT_EQ(pane.maximumBlackXLengthTextField()->text(), QStringLiteral("99.5"));
@@ -275,10 +275,10 @@ TEST(HorizontalSplitPaneTest, SteppersAndUndoUpdateTheFields) {
     auto& pane = w.pane;
     QTest::mouseClick(pane.minimumSeparatedXMarginStepper()->plusButton(), Qt::LeftButton);
     EXPECT_EQ(w.document->minimumSeparatedXMargin_mm(), 71);
-    document.settle();
+    w.document.settle();
     QTest::mouseClick(pane.maximumBlackXLengthStepper()->minusButton(), Qt::LeftButton);
     EXPECT_EQ(w.document->maximumBlackXLength_mm(), 149);
-    document.settle();
+    w.document.settle();
     w.document.undo().undo();
     EXPECT_EQ(pane.maximumBlackXLengthTextField()->text(), QStringLiteral("150"));
     EXPECT_EQ(pane.minimumSeparatedXMarginTextField()->text(), QStringLiteral("71"));
