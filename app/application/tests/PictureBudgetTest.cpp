@@ -123,14 +123,16 @@ TEST(PictureBudgetTest, EightProgramsLoadingAHugeJbig2PageAtOnceStayWithinThePic
         const QString error = reply.errorMessage();
         // Other programs' pages of this size are read two at a time, so
         // that the user's keep a share of the memory: one that waits too
-        // long for its turn is refused as such.
+        // long for its turn is refused as such, and those beyond what their
+        // lane answers in time are refused at once.
         EXPECT_TRUE(
             error.endsWith(QStringLiteral("The picture in the data is too large to be used.")) ||
             error.endsWith(QStringLiteral("The picture in the data could not be drawn: it takes "
                                           "more memory or time than a picture may.")) ||
             error.endsWith(QStringLiteral("The picture in the data could not be read: other "
                                           "pictures kept the processes that draw pictures busy "
-                                          "for longer than a picture may wait.")))
+                                          "for longer than a picture may wait.")) ||
+            error.contains(QStringLiteral("as many as are answered in time")))
             << error.toStdString();
     }
     // The budget the program's pool has; beside it the program as it was,
