@@ -1,5 +1,4 @@
 #include "platform/tests/support/TestProgramRuns.h"
-#include "platform/worker/PictureRequestPriority.h"
 #include "platform/worker/PictureWorker.h"
 #include "platform/worker/PictureWorkerPool.h"
 
@@ -11,11 +10,9 @@
 
 #include <algorithm>
 
-#include <future>
 #include <optional>
 
 using platform::PictureWorkerPool;
-using Priority = platform::PictureRequestPriority;
 
 namespace {
 
@@ -58,12 +55,7 @@ int lowered() {
 }
 
 PictureWorkerPool::Lease inBackground(PictureWorkerPool& pool) {
-    return std::async(std::launch::async,
-                      [&pool] {
-                          const Priority::Scope scope(Priority::Level::background);
-                          return pool.acquire();
-                      })
-        .get();
+    return pool.background()->acquire();
 }
 
 std::shared_ptr<PictureWorkerPool> poolOf(unsigned workers) {
