@@ -137,19 +137,26 @@ protected:
 
 TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesNorOtherPrograms) {
     // Three programs hand over as many stalling pages as each may; the lane
-    // takes as many as it answers in time, the first program's.
+    // takes as many as it answers in time: the first program's, which come
+    // first (calls of different connections reach the program in no set
+    // order, so the others' are sent once those are under way).
     std::vector<std::unique_ptr<OtherProgram>> programs;
     std::vector<QDBusPendingCall> stalling;
     int serial = 0;
+    const int taken = m_delegate->loadPolicy()->laneCapacity();
+    ASSERT_EQ(taken, PictureLoadPolicy::loadsPerProgram);
     for (int p = 0; p < 3; ++p) {
         programs.push_back(std::make_unique<OtherProgram>(QStringLiteral("flooding%1").arg(p)));
         for (int i = 0; i < PictureLoadPolicy::loadsPerProgram; ++i) {
             stalling.push_back(programs.back()->loadImage(stallingPdf(++serial),
                                                           QStringLiteral("application/pdf")));
         }
+        if (p == 0) {
+            // A document waits for each that was taken.
+            ASSERT_TRUE(waitUntil([&] { return documentCount() == taken; }, hangGuard))
+                << documentCount();
+        }
     }
-    const int taken = m_delegate->loadPolicy()->laneCapacity();
-    ASSERT_EQ(taken, PictureLoadPolicy::loadsPerProgram);
     ASSERT_TRUE(
         waitUntil([&] { return answered(stalling) == int(stalling.size()) - taken; }, hangGuard));
     for (int i = 0; i < int(stalling.size()); ++i) {
@@ -160,9 +167,7 @@ TEST_F(FairLoadsTest, StallingLoadsOfOtherProgramsHoldUpNeitherTheUsersPicturesN
         }
     }
     stalling.erase(stalling.begin() + taken, stalling.end());
-    // A document waits for each that was taken, the first untitled one
-    // among them.
-    ASSERT_TRUE(waitUntil([&] { return documentCount() == taken; }, hangGuard)) << documentCount();
+    EXPECT_EQ(documentCount(), taken);
 
     const QString picture = m_folder.filePath(QStringLiteral("mark.png"));
     {
@@ -224,7 +229,7 @@ TEST_F(FairLoadsTest, StallingPackagesOfOtherProgramsHoldUpNeitherTheUsersPackag
     OtherProgram other(QStringLiteral("opener"));
     QDBusPendingCall opening = other.open(stalling);
     kestrom::DocumentController* controller = m_delegate->documentController();
-    ASSERT_TRUE(waitUntil([&] { return controller->openingCount() == 4; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return controller->openingCount() == 4; }, hangGuard))
         << controller->openingCount();
 
     kestrom::PrintJobDocument* mine = openPackage(
@@ -282,7 +287,8 @@ TEST_F(FairLoadsTest, PicturesBringingMoreBytesThanOtherProgramsMayHoldAreRefuse
             << refused.errorMessage().toStdString();
     }
     // Those that fit are under way, each in a document of its own.
-    EXPECT_TRUE(waitUntil([&] { return documentCount() == fitting; }, 10000)) << documentCount();
+    EXPECT_TRUE(waitUntil([&] { return documentCount() == fitting; }, hangGuard))
+        << documentCount();
     const GdbusResult listed =
         getProperty(ScriptingService::applicationPath, ScriptingService::applicationInterface,
                     QStringLiteral("documents"));

@@ -238,17 +238,24 @@ TEST_F(PictureWorkerProgram, TheProgramMapsNoDecoderAndItsWorkersAreConfined) {
         // The worker draws in the last process of those it is made of, in
         // namespaces of its own. One that has just started confines itself
         // before its first request.
-        const pid_t worker = ChildProcesses::tree(started).back();
+        // The drawing process may not have been made yet: the tree is read
+        // again until its last process is confined (a long wait only
+        // guards against a hang).
         QByteArray lines;
         QElapsedTimer timer;
         timer.start();
         do {
-            QFile status(QStringLiteral("/proc/%1/status").arg(worker));
-            if (!status.open(QIODevice::ReadOnly)) {
+            QThread::msleep(5);
+            const std::vector<pid_t> tree = ChildProcesses::tree(started);
+            if (tree.empty()) {
                 break; // ended meanwhile
             }
+            QFile status(QStringLiteral("/proc/%1/status").arg(tree.back()));
+            if (!status.open(QIODevice::ReadOnly)) {
+                continue; // ended meanwhile; its parent is read again
+            }
             lines = status.readAll();
-        } while (!lines.contains("Seccomp:\t2") && timer.elapsed() < 10000);
+        } while (!lines.contains("Seccomp:\t2") && timer.elapsed() < 120000);
         if (!lines.isEmpty()) {
             EXPECT_TRUE(lines.contains("NoNewPrivs:\t1")) << lines.toStdString();
             EXPECT_TRUE(lines.contains("Seccomp:\t2")) << lines.toStdString();
