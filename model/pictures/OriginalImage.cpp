@@ -272,6 +272,16 @@ OriginalImage::Pointer OriginalImage::decodingBehind(const QByteArray& data, con
     return result;
 }
 
+OriginalImage::Pointer OriginalImage::holding(const Pointer& picture,
+                                              std::shared_ptr<const platform::DroppedFile> file) {
+    if (!picture || picture->m_droppedFile == file) {
+        return picture;
+    }
+    std::shared_ptr<OriginalImage> result(new OriginalImage(*picture));
+    result->m_droppedFile = std::move(file);
+    return result;
+}
+
 OriginalImage::Pointer OriginalImage::fromContentsOfURL(platform::PictureWorkerPool* workers,
                                                         const QUrl& url) {
     QFile file(url.toLocalFile());

@@ -21,6 +21,7 @@
 
 namespace platform {
 class DecodingRows;
+class DroppedFile;
 class GraphicsContext;
 class ItemProvider;
 class PageRenderings;
@@ -96,6 +97,12 @@ public:
                              quint32 exifOrientation);
     static Pointer fromPdfPage(const std::shared_ptr<const platform::PdfPage>& page,
                                const QByteArray& data, const QUrl& fileURL);
+    // The picture again, holding the file it was made from, which this
+    // process wrote for it: the file stays while the picture or a picture
+    // re-made with the same file is held. The picture itself when it
+    // holds that file already.
+    static Pointer holding(const Pointer& picture,
+                           std::shared_ptr<const platform::DroppedFile> file);
     // A dropped or pasted item. Throws OriginalImageError::containsNoValidImage
     // when it offers no accepted type or its data is no picture, and the
     // item's own error when its data cannot be loaded.
@@ -113,6 +120,11 @@ public:
 
     const QByteArray& data() const { return m_data; }
     const QUrl& fileURL() const { return m_fileURL; }
+    // The file this process wrote for the picture (holding); null for a
+    // picture of a file it did not write.
+    const std::shared_ptr<const platform::DroppedFile>& droppedFile() const {
+        return m_droppedFile;
+    }
     const Drawing& drawing() const { return m_drawing; }
     // The upright raster picture; absent for a vector page. Waits for the
     // whole picture when it is still being decoded (decodes it when nobody
@@ -182,11 +194,12 @@ public:
     void drawOnScreen(const QRectF& rect, ImageRotation orientation, bool flipHorizontal,
                       platform::GraphicsContext& context, bool flipContext) const;
 
-    OriginalImage(const OriginalImage&) = delete;
     OriginalImage& operator=(const OriginalImage&) = delete;
 
 private:
     OriginalImage() = default;
+    // Only holding() copies: the copy shares the decode and the drawing.
+    OriginalImage(const OriginalImage&) = default;
 
     // The whole upright pixels of a picture, decoded from its bytes on a
     // worker from now on, and why they did not decode.
@@ -213,6 +226,7 @@ private:
 
     QByteArray m_data;
     QUrl m_fileURL;
+    std::shared_ptr<const platform::DroppedFile> m_droppedFile;
     Drawing m_drawing;
     std::optional<QImage> m_cgImage;
     std::shared_ptr<FullDecode> m_fullDecode;

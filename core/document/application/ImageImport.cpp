@@ -2,27 +2,22 @@
 
 #include "core/document/application/DocumentActions.h"
 #include "core/document/application/DocumentWindowPresenter.h"
-#include "core/document/job/DocumentKey.h"
 #include "core/document/job/Framework.h"
 #include "core/document/job/KestromText.h"
 #include "core/document/job/PictureLoadPolicy.h"
 #include "core/document/job/PrintDocument.h"
-#include "core/document/job/UndoPicture.h"
 #include "core/document/package/FileContents.h"
 #include "model/pictures/OriginalImageError.h"
+#include "platform/DroppedFile.h"
 #include "platform/LocalFileUrl.h"
 #include "platform/MainThread.h"
 #include "platform/TemporaryDirectory.h"
 #include "platform/graphics/FileType.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QScopeGuard>
-#include <QSet>
 
 using namespace ambrel;
 using platform::FileType;
@@ -136,30 +131,9 @@ QString savedDataFileName(const QString& extension) {
 }
 
 // A new file in the drop folder; its name is never one already there.
-QString writeIntoDropFolder(const QString& name, const QByteArray& data) {
-    const QString folder = ImageImport::dropFolder();
-    platform::TemporaryDirectory::createDirectory(folder);
-    return platform::TemporaryDirectory::writeNewFile(folder, name, data);
-}
-
-// The imports of open documents, and the files this process wrote into the
-// drop folder that may still be in use. Main thread only.
-std::vector<const ImageImport*>& liveImports() {
-    static std::vector<const ImageImport*> imports;
-    return imports;
-}
-
-QSet<QString>& writtenDropFiles() {
-    static QSet<QString> files;
-    return files;
-}
-
-// The drop folder file of a picture that came through it.
-void noteDropFile(const OriginalImage::Pointer& image) {
-    if (image && image->fileURL().isLocalFile() &&
-        QFileInfo(image->filePath()).absolutePath() == ImageImport::dropFolder()) {
-        writtenDropFiles().insert(image->filePath());
-    }
+std::shared_ptr<const platform::DroppedFile> writeIntoDropFolder(const QString& name,
+                                                                 const QByteArray& data) {
+    return platform::DroppedFile::write(ImageImport::dropFolder(), name, data);
 }
 
 // The picture of the bytes: first decoded to the bound when that is quicker.
@@ -179,39 +153,26 @@ OriginalImage::Pointer picture(platform::PictureWorkerPool* workers, const QByte
     return OriginalImage::fromDataOrThrow(workers, data, url, name);
 }
 
-// The picture of bytes saved at the path; a file that makes no picture is
-// removed again.
-OriginalImage::Pointer pictureOfSavedFile(platform::PictureWorkerPool* workers, const QString& path,
-                                          const QByteArray& data, const QString& name,
-                                          const QSize& bound) {
-    try {
-        return picture(workers, data, QUrl::fromLocalFile(path), bound, name);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-}
-
 // The bytes a request brings, read or saved into the drop folder; nothing
 // when they change nothing.
 struct Bytes {
     QByteArray data;
     QUrl url;
-    // The file saved for data without one.
-    QString savedPath;
+    // The file saved for data without one; it goes with the last picture
+    // made from it, or with these bytes when none is.
+    std::shared_ptr<const platform::DroppedFile> saved;
 };
 
 // The first part of every road: reading or saving. Any thread.
 std::optional<Bytes> read(const ImageImport::Request& request) {
     using Kind = ImageImport::Request::Kind;
     if (request.kind == Kind::data) {
-        const QString path =
-            writeIntoDropFolder(savedDataFileName(request.extension), request.data);
+        auto saved = writeIntoDropFolder(savedDataFileName(request.extension), request.data);
         if (!request.currentData.isNull() && request.data == request.currentData) {
-            QFile::remove(path); // no picture comes from it
-            return std::nullopt;
+            return std::nullopt; // no picture comes from it: the file goes
         }
-        return Bytes{request.data, QUrl::fromLocalFile(path), path};
+        const QUrl url = saved->url();
+        return Bytes{request.data, url, std::move(saved)};
     }
     // A dropped file is loaded where it lies; one that is gone is ignored.
     const QString path = request.url.toLocalFile();
@@ -229,13 +190,9 @@ std::optional<Bytes> read(const ImageImport::Request& request) {
 // go to them. Any thread.
 ImageImport::Outcome decode(const ImageImport::Request& request, const Bytes& bytes,
                             platform::PictureWorkerPool* workers) {
-    if (!bytes.savedPath.isEmpty()) {
-        return {true, pictureOfSavedFile(workers, bytes.savedPath, bytes.data,
-                                         QFileInfo(bytes.savedPath).fileName(),
-                                         request.quickDecodeBound)};
-    }
-    return {true, picture(workers, bytes.data, bytes.url, request.quickDecodeBound,
-                          bytes.url.fileName())};
+    return {true, OriginalImage::holding(picture(workers, bytes.data, bytes.url,
+                                                 request.quickDecodeBound, bytes.url.fileName()),
+                                         bytes.saved)};
 }
 
 ImageImport::Outcome prepare(const ImageImport::Request& request) {
@@ -252,44 +209,9 @@ QByteArray currentData(const PrintDocument& document) {
 ImageImport::ImageImport(PrintDocument& document,
                          std::shared_ptr<DocumentWindowPresenter> presenter)
     : m_document(document), m_presenter(std::move(presenter)), m_alive(std::make_shared<int>(0)) {
-    m_pictureObservation =
-        m_document.observe(DocumentKey::originalImage + u'.' + DocumentKey::Picture::filePath,
-                           platform::Observable::Initial | platform::Observable::New,
-                           [this](const platform::KeyValueChange& change) {
-                               m_pictureFile = change.newValue.toString();
-                           });
-    liveImports().push_back(this);
 }
 
-ImageImport::~ImageImport() {
-    std::erase(liveImports(), this);
-    // The document's undo steps may go only after this import: their
-    // pictures' files are looked at once the event loop is back.
-    if (QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { removeUnusedDropFiles(); }, Qt::QueuedConnection);
-    } else {
-        removeUnusedDropFiles();
-    }
-}
-
-void ImageImport::removeUnusedDropFiles() {
-    QSet<QString> used;
-    for (const ImageImport* import : liveImports()) {
-        if (!import->m_pictureFile.isEmpty()) {
-            used.insert(import->m_pictureFile);
-        }
-    }
-    QSet<QString>& written = writtenDropFiles();
-    for (auto it = written.begin(); it != written.end();) {
-        if (used.contains(*it) || UndoPicture::keepsFile(*it)) {
-            ++it;
-            continue;
-        }
-        QFile::remove(*it);
-        it = written.erase(it);
-    }
-}
+ImageImport::~ImageImport() = default;
 
 QString ImageImport::dropFolder() {
     return platform::TemporaryDirectory::pathForApplicationTemporaryDirectory(
@@ -432,11 +354,8 @@ void ImageImport::start(Request request) {
                 [this, alive, ticket, shared, bytes = std::move(*bytes)](
                     const std::shared_ptr<platform::PictureWorkerPool>& workers) {
                     // Closed while waiting for the worker lane: nothing is decoded,
-                    // and data saved for it goes again.
+                    // and data saved for it goes again with the bytes.
                     if (alive.expired()) {
-                        if (!bytes.savedPath.isEmpty()) {
-                            QFile::remove(bytes.savedPath);
-                        }
                         finish(alive, ticket, shared, std::make_shared<Outcome>(), nullptr);
                         return;
                     }
@@ -476,11 +395,6 @@ void ImageImport::finish(const std::weak_ptr<int>& alive, quint64 ticket,
                     }
                 }
             } finish{done, error};
-            if (outcome) {
-                noteDropFile(outcome->image);
-            }
-            // Whatever became of the picture, files nobody uses go.
-            const auto tidy = qScopeGuard([] { removeUnusedDropFiles(); });
             if (!alive.lock()) {
                 return; // the document is gone
             }
@@ -538,10 +452,11 @@ void ImageImport::setImageWithDroppedFileURL(const QUrl& url) {
 }
 
 void ImageImport::setImageWithUnsavedData(const QByteArray& data, const QString& extension) {
-    const QString path = writeIntoDropFolder(savedDataFileName(extension), data);
-    writtenDropFiles().insert(path);
-    const auto tidy = qScopeGuard([] { removeUnusedDropFiles(); });
-    setImageByLoadingContentsOf(QUrl::fromLocalFile(path));
+    Request request;
+    request.kind = Request::Kind::data;
+    request.data = data;
+    request.extension = extension;
+    loadNow(std::move(request));
 }
 
 void ImageImport::setImageByLoadingContentsOf(const std::optional<QUrl>& url) {
@@ -558,6 +473,10 @@ void ImageImport::setImageByLoadingContentsOf(const std::optional<QUrl>& url) {
     }
     Request request;
     request.url = *url;
+    loadNow(std::move(request));
+}
+
+void ImageImport::loadNow(Request request) {
     request.currentData = currentData(m_document);
     request.workers = m_document.pictureWorkers();
     const Outcome outcome = prepare(request);

@@ -2,7 +2,6 @@
 
 #include "core/document/job/Requester.h"
 #include "model/pictures/OriginalImage.h"
-#include "platform/Observation.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -35,7 +34,8 @@ class PrintDocument;
 // are loaded where they lie; data that comes without a file is first
 // written into the temporary "drop" folder, never over an existing file, so
 // the picture always has a file. Such a file is removed again once neither a
-// document's picture nor a picture an undo step brings back comes from it.
+// document's picture nor a picture an undo step brings back comes from it:
+// they hold it (platform::DroppedFile, OriginalImage::holding).
 //
 // Bytes that are no picture keep the document's picture and report
 // ambrel::OriginalImageError::containsNoValidImage. Main thread only.
@@ -133,10 +133,9 @@ private:
     // decode: the picture it replaced comes back, and the error shows.
     void fullDecodeFailed(const ambrel::OriginalImage::Pointer& image,
                           const ambrel::OriginalImage::Pointer& replaced);
-    // Removes the files this process wrote into the "drop" folder that
-    // neither the picture of a document with an import nor an undo step
-    // names.
-    static void removeUnusedDropFiles();
+    // Reads and decodes on this thread, then makes the picture the
+    // document's.
+    void loadNow(Request request);
 
     PrintDocument& m_document;
     std::shared_ptr<DocumentWindowPresenter> m_presenter;
@@ -146,10 +145,6 @@ private:
     std::shared_ptr<const void> m_undoHold;
     quint64 m_lastTicket = 0;
     quint64 m_lastAppliedTicket = 0;
-    // The file of the document's picture, followed so that tidying the drop
-    // folder never has to reach a document that may be going.
-    QString m_pictureFile;
-    platform::Observation m_pictureObservation;
     std::function<QSize()> m_quickDecodeBound;
 };
 

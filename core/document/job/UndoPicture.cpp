@@ -5,46 +5,19 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 
-#include <QHash>
-
 namespace kestrom {
-
-namespace {
-
-// How many kept pictures name each file.
-QHash<QString, int>& keptFiles() {
-    static QHash<QString, int> files;
-    return files;
-}
-
-} // namespace
 
 UndoPicture::UndoPicture(const ambrel::OriginalImage::Pointer& picture) {
     if (picture && !picture->data().isEmpty()) {
         m_data = picture->data();
         m_fileURL = picture->fileURL();
+        m_droppedFile = picture->droppedFile();
     } else {
         m_whole = picture;
     }
-    if (picture && picture->fileURL().isLocalFile()) {
-        m_filePath = picture->filePath();
-        ++keptFiles()[m_filePath];
-    }
 }
 
-UndoPicture::~UndoPicture() {
-    if (m_filePath.isEmpty()) {
-        return;
-    }
-    auto it = keptFiles().find(m_filePath);
-    if (it != keptFiles().end() && --*it <= 0) {
-        keptFiles().erase(it);
-    }
-}
-
-bool UndoPicture::keepsFile(const QString& filePath) {
-    return keptFiles().contains(filePath);
-}
+UndoPicture::~UndoPicture() = default;
 
 void UndoPicture::prepare(PictureLoadPolicy& policy,
                           std::shared_ptr<platform::PictureWorkerPool> workers,
@@ -59,10 +32,11 @@ void UndoPicture::prepare(PictureLoadPolicy& policy,
                           : PictureLoadPolicy::Lane::raster;
     policy.run(
         Requester(), lane, std::move(workers),
-        [data = m_data, url = m_fileURL, opened = m_opened,
+        [data = m_data, url = m_fileURL, file = m_droppedFile, opened = m_opened,
          done = std::move(done)](const std::shared_ptr<platform::PictureWorkerPool>& workers) {
             auto why = platform::PictureRefusal::noPicture;
-            auto picture = ambrel::OriginalImage::fromData(workers.get(), data, url, &why);
+            auto picture = ambrel::OriginalImage::holding(
+                ambrel::OriginalImage::fromData(workers.get(), data, url, &why), file);
             platform::MainThread::post([picture = std::move(picture), why, url, opened, done] {
                 if (!picture) {
                     done(ambrel::OriginalImageError::refusal(why, url.fileName()).clone());

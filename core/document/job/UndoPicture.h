@@ -19,16 +19,14 @@ class PictureLoadPolicy;
 // be undone. The decode, or a vector page's opening in a picture worker,
 // takes as long as the bytes make it, so it runs on a worker before the
 // step is undone (prepare). A picture without bytes is kept as it is.
+// The file this process wrote for the picture is held with its bytes, so
+// that it stays while the step can bring the picture back.
 class UndoPicture {
 public:
     explicit UndoPicture(const ambrel::OriginalImage::Pointer& picture);
     ~UndoPicture();
     UndoPicture(const UndoPicture&) = delete;
     UndoPicture& operator=(const UndoPicture&) = delete;
-
-    // Whether a picture kept for undo names the file (the picture it brings
-    // back names it again, so the file is still in use). Main thread only.
-    static bool keepsFile(const QString& filePath);
 
     // Opens the bytes again in the user's lane of the policy and tells
     // `done` on the main thread: with the picture's own error when they no
@@ -47,7 +45,7 @@ private:
     ambrel::OriginalImage::Pointer m_whole;
     QByteArray m_data;
     QUrl m_fileURL;
-    QString m_filePath;
+    std::shared_ptr<const platform::DroppedFile> m_droppedFile;
     // The picture prepare() opened, until restore() takes it.
     std::shared_ptr<ambrel::OriginalImage::Pointer> m_opened =
         std::make_shared<ambrel::OriginalImage::Pointer>();

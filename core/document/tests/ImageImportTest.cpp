@@ -5,6 +5,7 @@
 #include "core/document/job/PictureLoadPolicy.h"
 #include "model/pictures/FullDecode.h"
 #include "model/pictures/OriginalImageError.h"
+#include "platform/DroppedFile.h"
 #include "platform/MainThread.h"
 #include "platform/tests/support/TestPictureWorkers.h"
 #include "platform/tests/support/TestPictures.h"
@@ -319,8 +320,8 @@ TEST_F(ImportTest, dropFolderFilesGoOnceNoPictureOrUndoStepNamesThem) {
     EXPECT_EQ(dropFolderFiles(), expected) << "the first file has no step left";
 
     // Another document's picture keeps its file when this document goes.
-    PrintDocument other;
     {
+        PrintDocument other;
         ImageImport otherImport(other, nullptr);
         otherImport.setImageWithUnsavedData(png(50, 10, 4), "png");
         const QString others = other.originalImage()->fileName();
@@ -792,4 +793,95 @@ TEST_F(ImportTest, undoWaitsWhileAPictureLoadsAndNoStepIsLost) {
     take(false);
     take(false);
     EXPECT_EQ(showing(), third.toStdString());
+}
+
+// The file written for pasted bytes is held by the picture made from it and
+// by the undo step that brings that picture back; the picture re-made on
+// undo holds the same file. Closing the document with its steps lets go of
+// everything, whichever thread the pictures were made on.
+TEST_F(ImportTest, aDroppedFileStaysWhileThePictureOrAnUndoStepHoldsItAndGoesWithTheDocument) {
+    import().setImageWithPasteboard(dataOf("image/png", png(20, 10, 1)).get());
+    settle();
+    ASSERT_TRUE(document().originalImage());
+    const std::weak_ptr<const platform::DroppedFile> first =
+        document().originalImage()->droppedFile();
+    ASSERT_FALSE(first.expired());
+    const QString firstPath = first.lock()->path();
+    EXPECT_EQ(document().originalImage()->filePath(), firstPath);
+    EXPECT_TRUE(QFileInfo::exists(firstPath));
+
+    import().setImageWithPasteboard(dataOf("image/png", png(30, 10, 2)).get());
+    settle();
+    const std::weak_ptr<const platform::DroppedFile> second =
+        document().originalImage()->droppedFile();
+    ASSERT_FALSE(second.expired());
+    const QString secondPath = second.lock()->path();
+    EXPECT_NE(secondPath, firstPath);
+    EXPECT_TRUE(QFileInfo::exists(firstPath)) << "the undo step can bring it back";
+
+    undoWhole(*document().undoManager());
+    ASSERT_TRUE(document().originalImage());
+    EXPECT_EQ(document().imageSize_px(), (Size_px{20, 10}));
+    EXPECT_EQ(document().originalImage()->droppedFile(), first.lock());
+    EXPECT_TRUE(QFileInfo::exists(secondPath)) << "the redo step can bring it back";
+    redoWhole(*document().undoManager());
+    EXPECT_EQ(document().originalImage()->droppedFile(), second.lock());
+    EXPECT_EQ(dropFolderFiles().size(), 2);
+
+    // Closed with its steps still there.
+    ASSERT_TRUE(document().undoManager()->canUndo());
+    m_importOwner.reset();
+    m_documentOwner.reset();
+    settle();
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(second.expired());
+    EXPECT_TRUE(dropFolderFiles().isEmpty());
+}
+
+// The same bytes given to two documents make two files; each goes with its
+// own document. A link put where a file was is left alone, and what it
+// names too.
+TEST_F(ImportTest, eachDocumentHasItsOwnDroppedFileAndALinkInItsPlaceIsNotFollowed) {
+    const QByteArray bytes = png(20, 10, 3);
+    auto other = std::make_unique<PrintDocument>();
+    auto otherImport = std::make_unique<ImageImport>(*other, nullptr);
+    import().setImageWithUnsavedData(bytes, "png");
+    otherImport->setImageWithUnsavedData(bytes, "png");
+    ASSERT_TRUE(document().originalImage());
+    ASSERT_TRUE(other->originalImage());
+    const QString mine = document().originalImage()->filePath();
+    const QString others = other->originalImage()->filePath();
+    EXPECT_NE(mine, others);
+    EXPECT_EQ(dropFolderFiles().size(), 2);
+
+    otherImport.reset();
+    other.reset();
+    EXPECT_FALSE(QFileInfo::exists(others));
+    EXPECT_TRUE(QFileInfo::exists(mine));
+
+    const QString victim = file("victim.png", bytes);
+    ASSERT_TRUE(QFile::remove(mine));
+    ASSERT_TRUE(QFile::link(victim, mine));
+    m_importOwner.reset();
+    m_documentOwner.reset();
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+}
+
+// A large JPEG shown from a smaller decode while its whole pixels decode
+// behind it holds its file as any picture does.
+TEST_F(ImportTest, aPastedPictureDecodedBehindHoldsItsFile) {
+    import().setQuickDecodeBound([] { return QSize(200, 200); });
+    import().setImageWithPasteboard(dataOf("image/jpeg", largeJpeg()).get());
+    settle();
+    const auto picture = document().originalImage();
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture->droppedFile());
+    EXPECT_EQ(picture->filePath(), picture->droppedFile()->path());
+    EXPECT_TRUE(picture->isFullyDecoded());
+    EXPECT_EQ(picture->cgImage()->size(), QSize(1200, 800));
+    EXPECT_EQ(dropFolderFiles(), QStringList({picture->fileName()}));
 }
