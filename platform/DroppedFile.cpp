@@ -10,9 +10,8 @@
 
 namespace platform {
 
-std::shared_ptr<const DroppedFile> DroppedFile::write(const QString& folder,
-                                                      const QString& fileName,
-                                                      const QByteArray& data) {
+std::shared_ptr<const DroppedFile>
+DroppedFile::write(const QString& folder, const QString& fileName, const QByteArray& data) {
     TemporaryDirectory::createDirectory(folder);
     const QString path = TemporaryDirectory::writeNewFile(folder, fileName, data);
     struct stat st {};

@@ -208,8 +208,7 @@ QByteArray currentData(const PrintDocument& document) {
 
 ImageImport::ImageImport(PrintDocument& document,
                          std::shared_ptr<DocumentWindowPresenter> presenter)
-    : m_document(document), m_presenter(std::move(presenter)), m_alive(std::make_shared<int>(0)) {
-}
+    : m_document(document), m_presenter(std::move(presenter)), m_alive(std::make_shared<int>(0)) {}
 
 ImageImport::~ImageImport() = default;
 

@@ -874,7 +874,8 @@ TEST_F(ImportTest, eachDocumentHasItsOwnDroppedFileAndALinkInItsPlaceIsNotFollow
 // A large JPEG shown from a smaller decode while its whole pixels decode
 // behind it holds its file as any picture does.
 TEST_F(ImportTest, aPastedPictureDecodedBehindHoldsItsFile) {
-    import().setQuickDecodeBound([] { return QSize(200, 200); });
+    const auto bound = [] { return QSize(200, 200); };
+    import().setQuickDecodeBound(bound);
     import().setImageWithPasteboard(dataOf("image/jpeg", largeJpeg()).get());
     settle();
     const auto picture = document().originalImage();
