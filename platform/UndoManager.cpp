@@ -6,6 +6,7 @@
 #include "platform/StringFormat.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -13,17 +14,12 @@ namespace platform {
 
 namespace {
 
-const QStringList observableKeys = {QStringLiteral("canUndo"),
-                                    QStringLiteral("canRedo"),
-                                    QStringLiteral("undoActionName"),
-                                    QStringLiteral("redoActionName"),
-                                    QStringLiteral("undoMenuItemTitle"),
-                                    QStringLiteral("redoMenuItemTitle"),
-                                    QStringLiteral("changeCount"),
-                                    QStringLiteral("isUndoing"),
-                                    QStringLiteral("isRedoing"),
-                                    QStringLiteral("isPreparing"),
-                                    QStringLiteral("isHeld")};
+const QStringList observableKeys = {
+    QStringLiteral("canUndo"),           QStringLiteral("canRedo"),
+    QStringLiteral("undoActionName"),    QStringLiteral("redoActionName"),
+    QStringLiteral("undoMenuItemTitle"), QStringLiteral("redoMenuItemTitle"),
+    QStringLiteral("changeCount"),       QStringLiteral("isUndoing"),
+    QStringLiteral("isRedoing"),         QStringLiteral("isWaiting")};
 
 QString menuItemTitle(const char* key, const QString& name) {
     if (name.isEmpty()) {
@@ -195,9 +191,9 @@ void UndoManager::registerUndo(std::function<void()> handler, const void* target
     }
     Action action{std::move(handler), target, std::max<qint64>(cost, 0), std::move(prepare)};
     if (!m_undoing && !m_redoing) {
-        // The user went on meanwhile: the step waited for is not theirs to
-        // have any more.
-        stopWaiting();
+        // The document went on meanwhile: the step waited for and those
+        // asked after it are not what was asked for any more.
+        giveUpWaiting(NotDone::changed);
         if (!m_redoStack.empty()) {
             changeStacks([&] { m_redoStack.clear(); });
         }
@@ -297,12 +293,31 @@ void UndoManager::enableUndoRegistration() {
     --m_disableCount;
 }
 
+std::pair<qsizetype, qsizetype> UndoManager::depthsAfterWait() const {
+    qsizetype undos = qsizetype(m_undoStack.size()) + (hasPendingStep() ? 1 : 0);
+    qsizetype redos = qsizetype(m_redoStack.size());
+    const auto take = [&](bool undoing) {
+        qsizetype& from = undoing ? undos : redos;
+        if (from > 0) {
+            --from;
+            ++(undoing ? redos : undos);
+        }
+    };
+    if (m_preparing) {
+        take(m_preparing->undoing);
+    }
+    for (const bool undoing : m_asked) {
+        take(undoing);
+    }
+    return {undos, redos};
+}
+
 bool UndoManager::canUndo() const {
-    return !m_preparing && m_holds == 0 && (hasPendingStep() || !m_undoStack.empty());
+    return depthsAfterWait().first > 0;
 }
 
 bool UndoManager::canRedo() const {
-    return !m_preparing && m_holds == 0 && !m_redoStack.empty();
+    return depthsAfterWait().second > 0;
 }
 
 std::shared_ptr<const void> UndoManager::hold() {
@@ -311,22 +326,88 @@ std::shared_ptr<const void> UndoManager::hold() {
     return {static_cast<const void*>(nullptr), [this, alive](const void*) {
                 if (alive.lock()) {
                     changeStacks([&] { --m_holds; });
+                    scheduleTakingAsked();
                 }
             }};
 }
 
 void UndoManager::undo() {
-    perform(m_undoStack, true);
+    ask(true);
 }
 
 void UndoManager::redo() {
-    perform(m_redoStack, false);
+    ask(false);
+}
+
+void UndoManager::ask(bool undoing) {
+    if (!isWaiting() && m_asked.empty()) {
+        perform(undoing ? m_undoStack : m_redoStack, undoing);
+        return;
+    }
+    // As many as the menu offers, each in its turn after the wait.
+    if (undoing ? canUndo() : canRedo()) {
+        changeStacks([&] { m_asked.push_back(undoing); });
+    }
+}
+
+void UndoManager::scheduleTakingAsked() {
+    if (m_asked.empty() || isWaiting() || m_takingScheduled) {
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        takeAsked();
+        return;
+    }
+    // After the work that held them has made its own step in this turn.
+    m_takingScheduled = true;
+    std::weak_ptr<bool> alive = m_alive;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive] {
+            if (alive.lock()) {
+                m_takingScheduled = false;
+                takeAsked();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void UndoManager::takeAsked() {
+    while (!m_asked.empty() && !isWaiting() && !m_undoing && !m_redoing) {
+        const bool undoing = m_asked.front();
+        changeStacks([&] { m_asked.pop_front(); });
+        std::vector<Group>& from = undoing ? m_undoStack : m_redoStack;
+        if (from.empty() && !(undoing && hasPendingStep())) {
+            tellNotDone(undoing ? NotDone::nothingToUndo : NotDone::nothingToRedo, 1);
+            continue;
+        }
+        perform(from, undoing);
+    }
+}
+
+void UndoManager::giveUpWaiting(std::optional<NotDone> why) {
+    const int count = waitingCount();
+    if (count == 0) {
+        return;
+    }
+    changeStacks([&] {
+        m_preparing.reset();
+        m_asked.clear();
+    });
+    if (why) {
+        tellNotDone(*why, count);
+    }
+}
+
+void UndoManager::tellNotDone(NotDone why, int count) const {
+    if (m_notDone) {
+        m_notDone(why, count);
+    } else {
+        Log::line(QStringLiteral("%1 undo or redo asked for was not done").arg(count));
+    }
 }
 
 void UndoManager::perform(std::vector<Group>& from, bool undoing) {
-    if (m_preparing || m_holds > 0) {
-        return; // one at a time, as the menu offers them
-    }
     if (m_undoing || m_redoing) {
         Log::line(QStringLiteral("Undo or redo was asked for while one is running."));
         return;
@@ -410,6 +491,7 @@ bool UndoManager::startPreparations(const Group& step, bool undoing) {
     stopWaiting();
     if (waiting->error) {
         reportFailure(*waiting->error);
+        giveUpWaiting(NotDone::failed);
         return false;
     }
     return true;
@@ -419,8 +501,11 @@ void UndoManager::preparationEnded(const std::shared_ptr<Waiting>& waiting) {
     stopWaiting();
     if (waiting->error) {
         reportFailure(*waiting->error);
+        // Asked for after a step that stays: not what the user asked for.
+        giveUpWaiting(NotDone::failed);
         return;
     }
+    const auto next = qScopeGuard([this] { scheduleTakingAsked(); });
     std::vector<Group>& from = waiting->undoing ? m_undoStack : m_redoStack;
     // The step is performed only while it is still the one asked for, and
     // nothing else runs or is open.
@@ -466,15 +551,18 @@ QString UndoManager::redoActionName() const {
 }
 
 QString UndoManager::undoMenuItemTitle() const {
-    return menuItemTitle("UndoManager_undoMenuItemTitle", canUndo() ? undoActionName() : QString());
+    // While waiting, the step the next undo takes is not known yet.
+    const bool named = canUndo() && !isWaiting() && m_asked.empty();
+    return menuItemTitle("UndoManager_undoMenuItemTitle", named ? undoActionName() : QString());
 }
 
 QString UndoManager::redoMenuItemTitle() const {
-    return menuItemTitle("UndoManager_redoMenuItemTitle", redoActionName());
+    const bool named = !isWaiting() && m_asked.empty();
+    return menuItemTitle("UndoManager_redoMenuItemTitle", named ? redoActionName() : QString());
 }
 
 void UndoManager::removeAllActions() {
-    stopWaiting();
+    giveUpWaiting(std::nullopt);
     changeStacks([&] {
         m_undoStack.clear();
         m_redoStack.clear();
@@ -487,7 +575,7 @@ void UndoManager::removeAllActions() {
 }
 
 void UndoManager::removeAllActions(const void* target) {
-    stopWaiting();
+    giveUpWaiting(std::nullopt);
     changeStacks([&] {
         auto strip = [target](std::vector<Group>& groups, bool dropEmpty) {
             for (Group& group : groups) {
@@ -552,11 +640,8 @@ QVariant UndoManager::valueForKey(const QString& key) const {
     if (key == QLatin1String("isRedoing")) {
         return isRedoing();
     }
-    if (key == QLatin1String("isPreparing")) {
-        return isPreparing();
-    }
-    if (key == QLatin1String("isHeld")) {
-        return isHeld();
+    if (key == QLatin1String("isWaiting")) {
+        return isWaiting();
     }
     return Observable::valueForKey(key);
 }

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -42,13 +44,18 @@ class Error;
 //   cannot have at once (a picture opened again on a worker). Undo and redo
 //   of its step start the preparations and return; the step is performed
 //   whole once all are ready, or stays where it was when one fails, and the
-//   failure handler hears why. Meanwhile nothing can be undone or redone
-//   (isPreparing()); a new step made meanwhile, or removing the steps,
-//   abandons the wait.
+//   failure handler hears why.
+// - Undo and redo wait (isWaiting()) while a step is prepared and while work
+//   begun on the document holds them (hold()). Undo and redo asked for
+//   meanwhile are kept and taken in the order asked once the wait has
+//   ended, one turn of the event loop later. A new step made meanwhile
+//   gives up the step prepared and those asked for; so does a failed
+//   preparation for those asked after it. What was asked and not done is
+//   told (setNotDoneHandler). Removing the steps gives them up silently.
 //
 // Observable keys: "canUndo", "canRedo", "undoActionName", "redoActionName",
 // "undoMenuItemTitle", "redoMenuItemTitle", "changeCount", "isUndoing",
-// "isRedoing", "isPreparing", "isHeld". Main thread only.
+// "isRedoing", "isWaiting". Main thread only.
 class UndoManager : public Observable {
 public:
     static constexpr int defaultLevelsOfUndo = 100;
@@ -97,26 +104,47 @@ public:
     // The cost the steps of both stacks keep, for tests and diagnostics.
     qint64 undoMemory() const;
 
+    // While undo and redo wait: whether there will be a step to undo or
+    // redo once the step prepared and those asked for are done.
     bool canUndo() const;
     bool canRedo() const;
     // Undoes the top step; an open group made for the current event is
     // closed first. Refused (reported) while a group of the caller is open.
+    // While undo and redo wait, asks for it to be done after the wait.
     void undo();
     void redo();
     bool isUndoing() const { return m_undoing; }
     bool isRedoing() const { return m_redoing; }
-    // Whether an undo or redo waits for its step's preparations.
-    bool isPreparing() const { return m_preparing != nullptr; }
-    // Holds undo and redo back while work begun on the document is still
+    // Whether undo and redo wait: for the preparations of a step, or for
+    // work on the document that holds them.
+    bool isWaiting() const { return m_preparing != nullptr || m_holds > 0; }
+    // Undo and redo asked for and not done yet: the one whose step is
+    // prepared and those asked for while waiting.
+    int waitingCount() const { return (m_preparing ? 1 : 0) + int(m_asked.size()); }
+    // Makes undo and redo wait while work begun on the document is still
     // under way (a picture being loaded into it): an undo meanwhile would
     // take back the step before that work, whose own step would then clear
-    // the redo stack. Nothing can be undone or redone until every hold has
-    // gone. A hold that outlives its manager does nothing.
+    // the redo stack. The wait lasts until every hold has gone. A hold that
+    // outlives its manager does nothing.
     std::shared_ptr<const void> hold();
-    bool isHeld() const { return m_holds > 0; }
     // Hears why a step could not be undone or redone.
     void setPreparationFailureHandler(std::function<void(const Error&)> handler) {
         m_preparationFailed = std::move(handler);
+    }
+    // Why undo or redo that was asked for was not done.
+    enum class NotDone {
+        // A new step was made while it waited.
+        changed,
+        // The step before it could not be prepared (the failure handler
+        // heard why).
+        failed,
+        // Its turn came with nothing left to undo, or to redo.
+        nothingToUndo,
+        nothingToRedo,
+    };
+    // Hears what was not done, and how many undos and redos.
+    void setNotDoneHandler(std::function<void(NotDone why, int count)> handler) {
+        m_notDone = std::move(handler);
     }
 
     // While a group is open: the name it will have (empty when none was set
@@ -168,7 +196,18 @@ private:
     void closeEventGroup();
     void mergeIntoOpenGroup(Group group);
     void pushStep(Group group);
+    void ask(bool undoing);
     void perform(std::vector<Group>& from, bool undoing);
+    // Takes what was asked for while waiting, in order, until a step waits.
+    void takeAsked();
+    void scheduleTakingAsked();
+    // Gives up the step prepared and what was asked for; tells why when
+    // `why` is given.
+    void giveUpWaiting(std::optional<NotDone> why);
+    void tellNotDone(NotDone why, int count) const;
+    // How many steps each stack will hold once the step prepared and those
+    // asked for are done, as far as can be told now.
+    std::pair<qsizetype, qsizetype> depthsAfterWait() const;
     // Undoes or redoes the top step of the stack, its preparations done.
     void performTop(std::vector<Group>& from, bool undoing);
     // Starts the step's preparations; whether it can be performed now.
@@ -197,7 +236,11 @@ private:
     int m_levelsOfUndo = defaultLevelsOfUndo;
     qint64 m_maximumUndoMemory = defaultMaximumUndoMemory;
     std::shared_ptr<Waiting> m_preparing;
+    // Undo (true) and redo (false) asked for while waiting, in order.
+    std::deque<bool> m_asked;
+    bool m_takingScheduled = false;
     std::function<void(const Error&)> m_preparationFailed;
+    std::function<void(NotDone, int)> m_notDone;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -20,6 +20,7 @@
 #include "core/window/MaintenancePopover.h"
 #include "core/window/MaintenanceViewController.h"
 #include "core/window/ToolbarController.h"
+#include "core/window/UndoWaitNote.h"
 #include "core/window/WindowDocumentPresenter.h"
 #include "core/window/WindowRunPresenter.h"
 #include "model/pictures/OriginalImage.h"
@@ -32,6 +33,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QPointer>
@@ -98,6 +100,15 @@ DocumentWindow::DocumentWindow(Document* document, DocumentController* controlle
     // The line above the canvas stays one line, in the canvas's own colours.
     m_canvasInfo->maxSizeLabel()->setWordWrap(false);
     gridViewController()->setTopAccessoryView(m_canvasInfo);
+    m_undoWaitNote = new UndoWaitNote(m_canvasInfo);
+    m_canvasInfo->layout()->addWidget(m_undoWaitNote);
+    connect(m_undoWaitNote, &UndoWaitNote::waitingChanged, this, [this](bool waiting) {
+        if (waiting) {
+            setCursor(Qt::BusyCursor);
+        } else {
+            unsetCursor();
+        }
+    });
     QMetaObject::invokeMethod(this, &DocumentWindow::matchCanvasInfoToCanvas, Qt::QueuedConnection);
     m_inspector->setWindowController(this);
     m_inspector->setMinimumWidth(300);
@@ -310,28 +321,24 @@ void DocumentWindow::attachDocument() {
     observe(DocumentKey::inViewingMode, Observable::Initial | Observable::New,
             [this] { updatePopUpsEnabled(); });
     if (platform::UndoManager* undo = job->undoManager()) {
-        // An undo that waits for its picture shows that it waits; one whose
-        // picture no longer opens says why.
+        // An undo that waits for its picture shows that it waits, and what
+        // was asked for meanwhile; one whose picture no longer opens says
+        // why.
         undo->setPreparationFailureHandler(
             [window = QPointer<DocumentWindow>(this)](const platform::Error& error) {
                 if (window) {
                     window->m_documentPresenter->presentError(error);
                 }
             });
-        m_observations.push_back(undo->observe(QStringLiteral("isPreparing"),
-                                               Observable::Initial | Observable::New,
-                                               [this, undo](const platform::KeyValueChange&) {
-                                                   if (undo->isPreparing()) {
-                                                       setCursor(Qt::BusyCursor);
-                                                   } else {
-                                                       unsetCursor();
-                                                   }
-                                               }));
+        m_undoWaitNote->follow(undo);
     }
 }
 
 void DocumentWindow::detachDocument() {
     m_observations.clear();
+    if (m_undoWaitNote) {
+        m_undoWaitNote->follow(nullptr);
+    }
     if (PrintDocument* job = m_document ? printDocument() : nullptr; job && job->undoManager()) {
         job->undoManager()->setPreparationFailureHandler({});
     }

@@ -37,6 +37,7 @@ class MaintenancePopover;
 class MaintenanceViewController;
 class PrintDocument;
 class ToolbarController;
+class UndoWaitNote;
 class WindowDocumentPresenter;
 class WindowRunPresenter;
 
@@ -94,6 +95,8 @@ public:
     GridView* gridView() const;
     InspectorViewController* inspectorViewController() const { return m_inspector; }
     CanvasInfoViewController* canvasInfoViewController() const { return m_canvasInfo; }
+    // Above the canvas: what undo and redo wait for, or why they were not done.
+    UndoWaitNote* undoWaitNote() const { return m_undoWaitNote; }
     ToolbarController* toolbarController() const { return m_toolbarController.get(); }
     QComboBox* modelPopUpButton() const { return m_modelPopUpButton; }
     QComboBox* transportTypePopUpButton() const { return m_transportTypePopUpButton; }
@@ -174,6 +177,7 @@ private:
 
     QSplitter* m_splitViewController;
     CanvasInfoViewController* m_canvasInfo;
+    UndoWaitNote* m_undoWaitNote = nullptr;
     MainContentSplitItemViewController* m_mainContent;
     std::shared_ptr<ImageImport> m_imageImport;
     InspectorViewController* m_inspector;

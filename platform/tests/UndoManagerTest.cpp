@@ -453,21 +453,21 @@ TEST(UndoManager, aStepWithAPreparationIsPerformedWholeOnceItIsReady) {
     PreparedStep step(&undo);
     step.set(1, 10);
     std::vector<bool> preparing;
-    const auto watch = undo.observe("isPreparing", [&](const KeyValueChange&) {
-        if (preparing.empty() || preparing.back() != undo.isPreparing()) {
-            preparing.push_back(undo.isPreparing());
+    const auto watch = undo.observe("isWaiting", [&](const KeyValueChange&) {
+        if (preparing.empty() || preparing.back() != undo.isWaiting()) {
+            preparing.push_back(undo.isWaiting());
         }
     });
 
     undo.undo();
-    EXPECT_TRUE(undo.isPreparing());
-    EXPECT_FALSE(undo.canUndo());
-    EXPECT_FALSE(undo.canRedo());
+    EXPECT_TRUE(undo.isWaiting());
+    EXPECT_FALSE(undo.canUndo()) << "nothing is left once the step waited for is undone";
+    EXPECT_TRUE(undo.canRedo());
     EXPECT_EQ(step.a, 1) << "nothing changes before the preparation ends";
-    undo.undo(); // asked for again meanwhile: still one preparation
+    undo.undo(); // nothing left to ask for: still one preparation
     EXPECT_EQ(step.preparations, 1);
     EXPECT_TRUE(step.finish());
-    EXPECT_FALSE(undo.isPreparing());
+    EXPECT_FALSE(undo.isWaiting());
     EXPECT_EQ(step.a, 0);
     EXPECT_EQ(step.b, 0);
     EXPECT_EQ(undo.changeCount(), 0);
@@ -519,16 +519,16 @@ TEST(UndoManager, aNewStepOrRemovingTheStepsAbandonsTheWait) {
     step.set(1, 10);
     undo.undo();
     other.set(5, "Other");
-    EXPECT_FALSE(undo.isPreparing());
+    EXPECT_FALSE(undo.isWaiting());
     EXPECT_FALSE(step.finish()) << "what it prepared is not wanted";
     EXPECT_EQ(step.a, 1);
     EXPECT_EQ(undo.undoActionName(), "Other");
 
     undo.undo();
     undo.undo();
-    EXPECT_TRUE(undo.isPreparing());
+    EXPECT_TRUE(undo.isWaiting());
     undo.removeAllActions();
-    EXPECT_FALSE(undo.isPreparing());
+    EXPECT_FALSE(undo.isWaiting());
     EXPECT_FALSE(step.finish());
     EXPECT_EQ(step.a, 1);
 
@@ -550,45 +550,137 @@ TEST(UndoManager, aPreparationReadyAtOnceUndoesAtOnce) {
                       [](UndoManager::PreparationDone done) { EXPECT_TRUE(done(nullptr)); });
     undo.undo();
     EXPECT_EQ(value, 0);
-    EXPECT_FALSE(undo.isPreparing());
+    EXPECT_FALSE(undo.isWaiting());
 }
 
-// While work begun on the document holds it, nothing is undone or redone and
-// the menu says so; the steps are all there once the last hold goes.
-TEST(UndoManager, aHoldKeepsUndoAndRedoBackUntilTheLastHoldGoes) {
+// While work begun on the document holds it, nothing is undone or redone;
+// what is asked for meanwhile is done in order once the last hold goes, in
+// the next turn of the event loop, after what that work does in its own.
+TEST(UndoManager, aHoldKeepsUndoAndRedoWaitingUntilTheLastHoldGoes) {
     UndoManager undo;
     undo.setGroupsByEvent(false);
     Value v{&undo};
     v.set(1, "One");
     v.set(2, "Two");
     undo.undo();
-    std::vector<bool> canUndo;
-    const auto watch = undo.observe("canUndo", [&](const KeyValueChange&) {
-        if (canUndo.empty() || canUndo.back() != undo.canUndo()) {
-            canUndo.push_back(undo.canUndo());
-        }
-    });
 
     auto first = undo.hold();
     auto second = undo.hold();
-    EXPECT_TRUE(undo.isHeld());
-    EXPECT_FALSE(undo.canUndo());
-    EXPECT_FALSE(undo.canRedo());
-    undo.undo();
+    EXPECT_TRUE(undo.isWaiting());
+    EXPECT_EQ(undo.undoMenuItemTitle(), "Undo") << "which step comes next is not known";
     undo.redo();
+    undo.undo();
+    undo.undo();
+    EXPECT_FALSE(undo.canUndo()) << "three asked for, two to undo";
+    undo.undo();
+    EXPECT_EQ(undo.waitingCount(), 3);
     EXPECT_EQ(v.value, 1);
     first.reset();
-    EXPECT_FALSE(undo.canUndo());
     second.reset();
-    EXPECT_FALSE(undo.isHeld());
+    EXPECT_FALSE(undo.isWaiting());
+    EXPECT_EQ(v.value, 1) << "not before the event loop turns";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.value, 0);
+    EXPECT_EQ(undo.waitingCount(), 0);
+    EXPECT_EQ(undo.redoActionName(), "One");
     EXPECT_TRUE(undo.canRedo());
-    undo.redo();
-    EXPECT_EQ(v.value, 2);
-    EXPECT_EQ(canUndo, (std::vector<bool>{false, true}));
 
     // A hold that outlives its manager does nothing when it goes.
     auto gone = std::make_unique<UndoManager>();
     auto late = gone->hold();
     gone.reset();
     late.reset();
+}
+
+// Undo pressed again and again while a step's picture is prepared: each
+// press counts, in order, each step prepared in its turn; one that finds
+// nothing left is told.
+TEST(UndoManager, undoAndRedoAskedWhileAStepIsPreparedAreDoneInOrderAfterIt) {
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    Value v{&undo};
+    v.set(1, "One");
+    PreparedStep step(&undo);
+    step.set(1, 10);
+    v.set(2, "Two");
+    std::vector<std::pair<UndoManager::NotDone, int>> notDone;
+    undo.setNotDoneHandler(
+        [&](UndoManager::NotDone why, int count) { notDone.emplace_back(why, count); });
+
+    undo.undo(); // "Two", at once
+    EXPECT_EQ(v.value, 1);
+    undo.undo(); // "Both" waits
+    EXPECT_TRUE(undo.isWaiting());
+    undo.undo(); // "One"
+    undo.redo(); // "One" again
+    undo.undo(); // and back
+    EXPECT_EQ(undo.waitingCount(), 4);
+    EXPECT_TRUE(step.finish());
+    EXPECT_EQ(step.a, 0);
+    EXPECT_EQ(v.value, 1) << "the rest in the next turn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.value, 0);
+    EXPECT_EQ(undo.changeCount(), 0);
+    EXPECT_EQ(undo.redoActionName(), "One");
+    EXPECT_TRUE(notDone.empty());
+
+    // Redo of "One" and of "Both", which waits again; the redo asked for
+    // after it finds "Two" still there.
+    undo.redo();
+    undo.redo();
+    undo.redo();
+    EXPECT_EQ(v.value, 1);
+    EXPECT_TRUE(undo.isWaiting());
+    EXPECT_TRUE(step.finish());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(step.a, 1);
+    EXPECT_EQ(v.value, 2);
+    EXPECT_FALSE(undo.canRedo());
+
+    // Removing the steps (a document closing or reverted) gives up the
+    // wait and what was asked for without a word.
+    undo.undo();
+    undo.undo();
+    undo.undo();
+    undo.removeAllActions(nullptr);
+    EXPECT_FALSE(undo.isWaiting());
+    EXPECT_EQ(undo.waitingCount(), 0);
+    EXPECT_TRUE(notDone.empty());
+}
+
+// What was asked for and cannot be done is told with how many: a change
+// made meanwhile gives up the step waited for and all asked after it; a
+// step that cannot be prepared, those asked after it.
+TEST(UndoManager, undoAskedForAndGivenUpIsToldWithHowMany) {
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    Value v{&undo};
+    v.set(1, "One");
+    PreparedStep step(&undo);
+    step.set(1, 10);
+    std::vector<std::pair<UndoManager::NotDone, int>> notDone;
+    undo.setNotDoneHandler(
+        [&](UndoManager::NotDone why, int count) { notDone.emplace_back(why, count); });
+    using NotDone = UndoManager::NotDone;
+
+    undo.undo();
+    undo.undo();
+    v.set(7, "Seven");
+    EXPECT_FALSE(undo.isWaiting());
+    EXPECT_FALSE(step.finish());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.value, 7);
+    ASSERT_EQ(notDone.size(), 1u);
+    EXPECT_EQ(notDone[0], std::make_pair(NotDone::changed, 2));
+
+    undo.undo(); // "Seven"
+    undo.undo(); // "Both" waits
+    undo.undo();
+    platform::Error::UserInfo info;
+    info.localizedDescription = QStringLiteral("It no longer opens.");
+    EXPECT_FALSE(step.finish(std::make_shared<platform::Error>(QStringLiteral("test"), 1, info)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.value, 1) << "\"One\" stays behind the step that failed";
+    ASSERT_EQ(notDone.size(), 2u);
+    EXPECT_EQ(notDone[1], std::make_pair(NotDone::failed, 1));
 }

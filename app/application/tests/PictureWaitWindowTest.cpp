@@ -248,12 +248,12 @@ TEST_F(PictureWaitWindowTest, UndoAndRedoToAPdfWaitWithoutStoppingTheWindow) {
     WorkerStall stall(*m_delegate->pictureWorkers());
     BusProbe probe;
     ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
-    ASSERT_TRUE(undo.isPreparing());
+    ASSERT_TRUE(undo.isWaiting());
     EXPECT_EQ(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
     QTest::qWait(2500);
     EXPECT_EQ(job->job().imageSize_px(), photoSize) << "nothing changes while it waits";
     stall.release();
-    ASSERT_TRUE(waitUntil([&] { return !undo.isPreparing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting(); }, 20000));
     EXPECT_LT(probe.stop(), 2000);
     ASSERT_TRUE(job->job().originalImage());
     EXPECT_TRUE(job->job().originalImage()->isVector());
@@ -261,7 +261,7 @@ TEST_F(PictureWaitWindowTest, UndoAndRedoToAPdfWaitWithoutStoppingTheWindow) {
     EXPECT_NE(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
 
     ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Redo));
-    ASSERT_TRUE(waitUntil([&] { return !undo.isPreparing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting(); }, 20000));
     ASSERT_TRUE(job->job().originalImage());
     EXPECT_FALSE(job->job().originalImage()->isVector());
     EXPECT_EQ(job->job().imageSize_px(), photoSize);

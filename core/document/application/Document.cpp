@@ -94,7 +94,6 @@ void Document::setUndoManager(platform::UndoManager* undoManager) {
     m_undoCountObservation.invalidate();
     m_undoNameObservation.invalidate();
     m_undoWaitObservation.invalidate();
-    m_undoHoldObservation.invalidate();
     m_undoManager = undoManager;
     m_savedUndoState = undoManager ? undoManager->stateIdentifier() : 0;
     if (!undoManager) {
@@ -113,13 +112,10 @@ void Document::setUndoManager(platform::UndoManager* undoManager) {
     m_undoNameObservation =
         undoManager->observe(QStringLiteral("undoMenuItemTitle"),
                              [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
-    // Nothing can be undone or redone while a step waits for what it needs,
-    // nor while a picture is being loaded.
+    // Undo and redo wait while a step's picture is prepared or a picture is
+    // being loaded; what is asked for meanwhile changes what the menu offers.
     m_undoWaitObservation =
-        undoManager->observe(QStringLiteral("isPreparing"),
-                             [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
-    m_undoHoldObservation =
-        undoManager->observe(QStringLiteral("isHeld"),
+        undoManager->observe(QStringLiteral("isWaiting"),
                              [this](const platform::KeyValueChange&) { emit undoStateChanged(); });
 }
 

@@ -146,7 +146,6 @@ private:
     platform::Observation m_undoCountObservation;
     platform::Observation m_undoNameObservation;
     platform::Observation m_undoWaitObservation;
-    platform::Observation m_undoHoldObservation;
     PackageDecodeBound m_quickDecodeBound;
     std::optional<PackageFingerprint> m_readFingerprint;
 };

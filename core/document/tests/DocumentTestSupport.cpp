@@ -124,12 +124,12 @@ void endEvent() {
 
 void undoWhole(platform::UndoManager& undo) {
     undo.undo();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo.isPreparing(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo.isWaiting(); }, 20000));
 }
 
 void redoWhole(platform::UndoManager& undo) {
     undo.redo();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo.isPreparing(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo.isWaiting(); }, 20000));
 }
 
 OriginalImage::Pointer picture(int width, int height) {

@@ -764,7 +764,7 @@ TEST_F(ImportTest, undoWaitsWhileAPictureLoadsAndNoStepIsLost) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 platform::MainThread::drain();
-                return !undo.isPreparing();
+                return !undo.isWaiting();
             },
             10000));
     };

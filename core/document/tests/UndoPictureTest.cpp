@@ -123,10 +123,10 @@ TEST_F(UndoPictureTest, aPictureStepComesBackWholeOnceItsPictureOpensOrNotAtAll)
         const qint64 changes = undo.changeCount();
         const QString redoName = undo.redoActionName();
         undo.undo();
-        EXPECT_TRUE(undo.isPreparing());
-        EXPECT_FALSE(undo.canUndo());
+        EXPECT_TRUE(undo.isWaiting());
+        EXPECT_TRUE(undo.canUndo()) << "the step before it can be asked for meanwhile";
         EXPECT_EQ(document.imageSize_px(), shownSize) << "nothing changes before it opens";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !undo.isPreparing(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !undo.isWaiting(); }, 20000));
         if (old == lost) {
             ASSERT_EQ(told.size(), 1);
             EXPECT_TRUE(told.first().contains(QStringLiteral("“lost.png”")))
