@@ -13,9 +13,13 @@ platform::Error ScriptedOpenAlert::describe(const Outcome& outcome) {
     const int notOpened = outcome.refused + int(outcome.failures.size());
     // The one file the user or another program gave: its own words, as the
     // window says them for a picture chosen there.
-    if (outcome.handedOver == 1 && outcome.refused == 0 && outcome.failures.size() == 1 &&
-        outcome.failures.first()) {
-        const platform::Error& only = *outcome.failures.first();
+    const auto& without = outcome.withoutPicture;
+    const bool onlyFailure = outcome.handedOver == 1 && outcome.refused == 0 &&
+                             outcome.failures.size() == 1 && outcome.failures.first() &&
+                             without.isEmpty();
+    const bool onlyWithout = notOpened == 0 && without.size() == 1 && without.first() != nullptr;
+    if (onlyFailure || onlyWithout) {
+        const platform::Error& only = onlyFailure ? *outcome.failures.first() : *without.first();
         platform::Error::UserInfo info;
         info.localizedDescription = only.localizedDescription();
         info.localizedRecoverySuggestion = only.localizedRecoverySuggestion();
@@ -23,7 +27,9 @@ platform::Error ScriptedOpenAlert::describe(const Outcome& outcome) {
     }
     platform::Error::UserInfo info;
     info.localizedDescription =
-        outcome.handedOver == 1 && notOpened == 1
+        notOpened == 0
+            ? KestromText::text("Scripting_OpenAlert_WithoutPictures").arg(without.size())
+        : outcome.handedOver == 1 && notOpened == 1
             ? KestromText::text("Scripting_OpenAlert_OneNotOpened")
         : notOpened == 1
             ? KestromText::text("Scripting_OpenAlert_OneOfNotOpened").arg(outcome.handedOver)
@@ -46,12 +52,33 @@ platform::Error ScriptedOpenAlert::describe(const Outcome& outcome) {
         reasons << KestromText::text("Scripting_OpenAlert_MoreFailures")
                        .arg(outcome.failures.size() - listedFailures);
     }
+    QStringList suggestions;
+    for (qsizetype i = 0; i < without.size(); ++i) {
+        if (!without[i]) {
+            continue;
+        }
+        if (i < listedFailures) {
+            reasons << without[i]->localizedDescription();
+        }
+        const QString suggestion = without[i]->localizedRecoverySuggestion().value_or(QString());
+        if (!suggestions.contains(suggestion)) {
+            suggestions << suggestion;
+        }
+    }
+    if (without.size() > listedFailures) {
+        reasons << KestromText::text("Scripting_OpenAlert_MoreWithoutPictures")
+                       .arg(without.size() - listedFailures);
+    }
+    // What the documents can do now, when it is the same for all.
+    if (suggestions.size() == 1 && !suggestions.first().isEmpty()) {
+        reasons << suggestions.first();
+    }
     info.localizedRecoverySuggestion = reasons.join(u'\n');
     return platform::Error(QStringLiteral("KestromScriptingError"), 0, info);
 }
 
 void ScriptedOpenAlert::tell(const Outcome& outcome, QWidget* window) {
-    if (outcome.refused == 0 && outcome.failures.isEmpty()) {
+    if (outcome.refused == 0 && outcome.failures.isEmpty() && outcome.withoutPicture.isEmpty()) {
         return;
     }
     if (!m_box) {
@@ -60,6 +87,7 @@ void ScriptedOpenAlert::tell(const Outcome& outcome, QWidget* window) {
     m_shown.handedOver += outcome.handedOver;
     m_shown.refused += outcome.refused;
     m_shown.failures << outcome.failures;
+    m_shown.withoutPicture << outcome.withoutPicture;
     const platform::Error error = describe(m_shown);
     if (m_box) {
         m_box->setText(error.localizedDescription());

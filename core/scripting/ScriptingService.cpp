@@ -235,9 +235,19 @@ ScriptingService::ScriptingService(DocumentController& controller,
     connect(&controller, &DocumentController::documentsChanged, this,
             &ScriptingService::followDocuments);
     followDocuments();
+    // Packages other programs open may each fail to draw their pictures: the
+    // user hears of them in the one alert for other programs' files.
+    controller.setOtherProgramsReadNotices([this](Document*, const platform::Error& notice) {
+        ScriptedOpenAlert::Outcome outcome;
+        outcome.withoutPicture << notice.clone();
+        m_openAlert.tell(outcome, currentWindow());
+    });
 }
 
 ScriptingService::~ScriptingService() {
+    if (m_controller) {
+        m_controller->setOtherProgramsReadNotices({});
+    }
     if (m_connection) {
         m_connection->unregisterObject(applicationPath, QDBusConnection::UnregisterTree);
         m_connection->unregisterService(serviceName);

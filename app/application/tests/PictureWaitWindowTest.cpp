@@ -15,6 +15,7 @@
 #include "core/inspector/InspectorPaneViewController_Image.h"
 #include "core/scripting/ScriptingService.h"
 #include "core/window/DocumentWindow.h"
+#include "core/window/UndoWaitNote.h"
 #include "model/pictures/OriginalImage.h"
 #include "platform/PropertyList.h"
 #include "platform/UndoManager.h"
@@ -26,6 +27,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -208,6 +212,51 @@ protected:
         return box;
     }
 
+    // The note above the canvas, as the window shows it now; empty when hidden.
+    static QString noteOf(kestrom::PrintJobDocument* job) {
+        auto* window = kestrom::DocumentWindow::windowFor(job);
+        kestrom::UndoWaitNote* note = window ? window->undoWaitNote() : nullptr;
+        return note && note->isVisible() ? note->text() : QString();
+    }
+
+    // A package whose picture is the page.
+    QString writePackage(const QString& name) {
+        const QString package = m_folder.filePath(name);
+        kestrom::PrintJobDocument saved;
+        saved.job().setOriginalImage(
+            ambrel::OriginalImage::fromData(m_delegate->pictureWorkers().get(), page(),
+                                            QUrl::fromLocalFile(m_folder.filePath("page.pdf"))));
+        kestrom::DocumentPackage::write(saved.job(), package);
+        return package;
+    }
+
+    // A call of another program, on a connection of its own: not a child
+    // process, which the stall would stop as it stops workers.
+    static QDBusMessage callAsAnotherProgram(const QString& path, const QString& interface,
+                                             const QString& method, const QVariantList& arguments) {
+        const QString name = QStringLiteral("another program");
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            kestrom::ScriptingService::serviceName, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = bus.asyncCall(message, 120000);
+        waitUntil([&] { return pending.isFinished(); }, 120000);
+        const QDBusMessage reply = pending.reply();
+        QDBusConnection::disconnectFromBus(name);
+        return reply;
+    }
+
+    static QList<QMessageBox*> shownAlerts() {
+        QList<QMessageBox*> shown;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->objectName() == QStringLiteral("ErrorSheet") && box->isVisible()) {
+                shown << box;
+            }
+        }
+        return shown;
+    }
+
     kestrom::PrintJobDocument* open(const QString& path) {
         return openPackage(path,
                            [&](kestrom::PrintJobDocument* d) { return !controller()->isBusy(d); });
@@ -282,12 +331,19 @@ TEST_F(PictureWaitWindowTest, AnUndoWhosePdfNoLongerOpensLeavesTheDocumentAndSay
     WorkerStall stall(*m_delegate->pictureWorkers());
     BusProbe probe;
     ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
+    // Undo of the PDF's own step, asked for after it: not taken once the
+    // step before it stays.
+    QTest::qWait(100);
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
+    EXPECT_EQ(job->undoManager()->waitingCount(), 2);
     QMessageBox* alert = alertOn(job, QStringLiteral("ErrorSheet"), 30000);
     stall.release();
     EXPECT_LT(probe.stop(), 2000);
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->text().contains(QStringLiteral("“page.pdf”")))
         << alert->text().toStdString();
+    EXPECT_EQ(noteOf(job), QStringLiteral("The Undo or Redo asked for after it (1) was not done."));
+    QTest::qWait(200);
     EXPECT_TRUE(State::of(job) == before);
     EXPECT_TRUE(job->undoManager()->canUndo());
     EXPECT_FALSE(job->undoManager()->canRedo());
@@ -370,4 +426,119 @@ TEST_F(PictureWaitWindowTest, APackageWithAHugePictureLocationOpensAndTheWindowA
     for (auto* box : window->findChildren<kestrom::InspectorFileDropDestinationBox*>()) {
         EXPECT_LT(box->nameLabel()->text().size(), 1000);
     }
+}
+
+// Undo typed three times while the first step's PDF is opened again: the
+// window says how many wait, and all three are taken in order once the PDF
+// is back; a fourth, with nothing left to undo by then, is not offered.
+TEST_F(PictureWaitWindowTest, UndoTypedAgainWhileAPdfStepWaitsIsTakenInOrderOnceItIsBack) {
+    kestrom::PrintJobDocument* job = document(0);
+    ASSERT_FALSE(job->job().originalImage());
+    QImage photo(300, 100, QImage::Format_RGB32);
+    photo.fill(Qt::darkGray);
+    const QByteArray png = tp::encode(photo, "png");
+    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("first.png"), png)));
+    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("page.pdf"), page())));
+    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("second.png"), png)));
+    platform::UndoManager& undo = *job->undoManager();
+    controller()->setCurrentDocument(job);
+
+    WorkerStall stall(*m_delegate->pictureWorkers());
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
+    ASSERT_TRUE(undo.isWaiting());
+    EXPECT_EQ(noteOf(job), QStringLiteral("Waiting for the picture…"));
+    for (int press = 0; press < 3; ++press) {
+        QTest::qWait(100);
+        ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
+    }
+    EXPECT_EQ(undo.waitingCount(), 3) << "the fourth found nothing left to undo";
+    EXPECT_EQ(noteOf(job),
+              QStringLiteral("Waiting for the picture… 2 more Undo or Redo to follow."));
+    EXPECT_EQ(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(job->job().originalImage() &&
+                job->job().originalImage()->filePath().endsWith(QStringLiteral("second.png")))
+        << "nothing changes while it waits";
+    stall.release();
+    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting() && undo.waitingCount() == 0; }, 20000));
+    EXPECT_FALSE(job->job().originalImage()) << "all three steps were undone";
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_TRUE(undo.canRedo());
+    EXPECT_TRUE(noteOf(job).isEmpty());
+    EXPECT_NE(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
+
+    // Redo typed twice goes forward two steps, the PDF's waiting too.
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Redo));
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Redo));
+    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting() && undo.waitingCount() == 0; }, 20000));
+    ASSERT_TRUE(job->job().originalImage());
+    EXPECT_TRUE(job->job().originalImage()->isVector());
+}
+
+// Another program changes the document over the bus while the user's Undo
+// waits for its PDF: the Undo is given up, and the window says why.
+TEST_F(PictureWaitWindowTest, AnotherProgramsChangeWhileAnUndoWaitsGivesItUpAndSaysSo) {
+    kestrom::PrintJobDocument* job = document(0);
+    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("page.pdf"), page())));
+    QImage photo(300, 100, QImage::Format_RGB32);
+    photo.fill(Qt::darkGray);
+    ASSERT_NO_FATAL_FAILURE(
+        load(job, write(QStringLiteral("photo.png"), tp::encode(photo, "png"))));
+    const ambrel::OriginalImage::Pointer shown = job->job().originalImage();
+    platform::UndoManager& undo = *job->undoManager();
+    controller()->setCurrentDocument(job);
+    ASSERT_NE(job->job().imageOffsetBase(), ambrel::OffsetBase::bottomRight);
+
+    WorkerStall stall(*m_delegate->pictureWorkers());
+    ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
+    ASSERT_TRUE(undo.isWaiting());
+    const QDBusMessage set = callAsAnotherProgram(
+        m_delegate->scriptingService()->pathOf(job),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+        {documentInterface, QStringLiteral("imageOffsetBase"),
+         QVariant::fromValue(QDBusVariant(QStringLiteral("bottomRight")))});
+    ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
+    EXPECT_FALSE(undo.isWaiting());
+    EXPECT_EQ(noteOf(job), QStringLiteral("Another program changed the document meanwhile: the "
+                                          "Undo or Redo asked for (1) was not done."));
+    EXPECT_NE(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
+    stall.release();
+    QTest::qWait(500);
+    EXPECT_EQ(job->job().originalImage(), shown) << "the PDF that came back is not used";
+    EXPECT_EQ(job->job().imageOffsetBase(), ambrel::OffsetBase::bottomRight);
+    EXPECT_TRUE(shownAlerts().isEmpty());
+}
+
+// Other programs hand over packages whose PDFs cannot be drawn in time: the
+// packages open without their pictures, and the user hears of all of them
+// in one alert.
+TEST_F(PictureWaitWindowTest, OtherProgramsPackagesThatCannotBeDrawnInTimeAreToldInOneAlert) {
+    QStringList uris;
+    for (const char* name : {"One.lunvik", "Two.lunvik", "Three.lunvik"}) {
+        uris << QUrl::fromLocalFile(writePackage(QLatin1String(name))).toString();
+    }
+
+    WorkerStall stall(*m_delegate->pictureWorkers());
+    const QDBusMessage opened =
+        callAsAnotherProgram(kestrom::ScriptingService::applicationPath,
+                             kestrom::ScriptingService::desktopApplicationInterface,
+                             QStringLiteral("Open"), {uris, QVariant::fromValue(QVariantMap())});
+    stall.release();
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !shownAlerts().isEmpty(); }, 10000));
+    QTest::qWait(500);
+    const QList<QMessageBox*> alerts = shownAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->text(),
+              QStringLiteral("3 documents other programs handed over opened without their "
+                             "pictures."));
+    const QString reasons = alerts.first()->informativeText();
+    for (const char* name : {"One", "Two", "Three"}) {
+        EXPECT_TRUE(reasons.contains(
+            QStringLiteral("The picture of the document “%1.lunvik” could not be drawn.")
+                .arg(QLatin1String(name))))
+            << reasons.toStdString();
+    }
+    EXPECT_TRUE(reasons.contains(QStringLiteral("could not be drawn in time")))
+        << reasons.toStdString();
+    alerts.first()->done(QMessageBox::Ok);
 }

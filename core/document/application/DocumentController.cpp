@@ -272,6 +272,10 @@ void DocumentController::finishOpening(Document* document,
         removeDocument(untouched);
     }
     addDocument(std::move(opening.document), opening.display);
+    if (FileState* state = fileState(document)) {
+        // Errors that go to the handler only are other programs' opens.
+        state->openedForOtherPrograms = !opening.presentsError;
+    }
     noteRead(document, opening.fingerprint);
     keepVersion(document);
     if (opening.putBack) {
@@ -661,6 +665,8 @@ void DocumentController::reopenFromDisk(Document* document) {
                     self->announceAutosaveState(target);
                     self->noteRead(target, fingerprint);
                     self->keepVersion(target);
+                    // The user reverted it: what it could not read is theirs.
+                    state->openedForOtherPrograms = false;
                     self->presentReadNotice(target);
                 }
                 finished();
@@ -722,6 +728,9 @@ void DocumentController::revertDocumentToSaved(Document* document) {
                         target->undoManager()->removeAllActions();
                     }
                     target->updateChangeCount(Document::ChangeType::cleared);
+                    if (FileState* reverted = self->fileState(target)) {
+                        reverted->openedForOtherPrograms = false;
+                    }
                     self->presentReadNotice(target);
                     FileState* state = self->fileState(target);
                     if (!kept) {
@@ -857,7 +866,14 @@ void DocumentController::readNoticeReady() {
 }
 
 void DocumentController::presentReadNotice(Document* document) {
-    if (const auto notice = document->takeReadNotice()) {
+    const auto notice = document->takeReadNotice();
+    if (!notice) {
+        return;
+    }
+    const FileState* state = fileState(document);
+    if (state && state->openedForOtherPrograms && m_otherProgramsReadNotices) {
+        m_otherProgramsReadNotices(document, *notice);
+    } else {
         presentError(document, *notice);
     }
 }

@@ -94,6 +94,13 @@ public:
     void openDocument(const QString& path, bool display, OpenHandler handler = {},
                       OpenErrors errors = OpenErrors::presented, const QString& program = {});
     void openDocumentWithPanel();
+    // Where what documents opened for other programs only could not read
+    // (takeReadNotice) goes, rather than an alert on each window: such
+    // programs may open many at once. Without it, each window has its own.
+    using ReadNoticeHandler = std::function<void(Document* document, const platform::Error&)>;
+    void setOtherProgramsReadNotices(ReadNoticeHandler handler) {
+        m_otherProgramsReadNotices = std::move(handler);
+    }
     // Tells the user that the package, which a save cut short had left under
     // another name, is back under its own (PackageSaveFolder::putBack): on
     // its document's window when it is open.
@@ -164,6 +171,9 @@ private:
         bool asking = false;
         // What autosaveStoppedChanged last told.
         bool announcedStopped = false;
+        // Opened for other programs only: what its reads could not read is
+        // theirs to be told of, until the user reverts it.
+        bool openedForOtherPrograms = false;
     };
     struct Opening {
         QString path;
@@ -218,6 +228,7 @@ private:
     // The reads and writes waiting behind the one under way, per document.
     QHash<Document*, std::deque<FileWork>> m_fileWork;
     std::map<const Document*, FileState> m_fileStates;
+    ReadNoticeHandler m_otherProgramsReadNotices;
     std::shared_ptr<const KeptVersions> m_keptVersions;
     QPointer<Document> m_current;
     int m_untitledCount = 0;
