@@ -214,6 +214,13 @@ void runScriptCommand(const ScriptingService::Call& call, const std::function<vo
 
 } // namespace
 
+struct ScriptingService::PictureToPlace {
+    Call call;
+    QByteArray data;
+    QString mimeType;
+    std::shared_ptr<PictureLoadPolicy::Load> load;
+};
+
 struct ScriptingService::OpenCall {
     Call call;
     ScriptedOpenAlert::Outcome outcome;
@@ -817,12 +824,36 @@ void ScriptingService::loadImage(const Call& call) {
                       .arg(mimeType));
         return;
     }
-    const auto load = call.takeLoad(*m_loads, ambrel::OriginalImage::mayNeedWorker(data)
-                                                  ? PictureLoadPolicy::Lane::worker
-                                                  : PictureLoadPolicy::Lane::raster);
+    auto load = call.takeLoad(*m_loads, ambrel::OriginalImage::mayNeedWorker(data)
+                                            ? PictureLoadPolicy::Lane::worker
+                                            : PictureLoadPolicy::Lane::raster);
     if (!load) {
         return;
     }
+    // Bus messages come several in a turn; a window made for each of them
+    // in that turn would keep the bus waiting for all of them.
+    m_picturesToPlace.push_back({call, data, mimeType, std::move(load)});
+    if (!m_placingScheduled) {
+        m_placingScheduled = true;
+        QTimer::singleShot(0, this, &ScriptingService::placeNextPicture);
+    }
+}
+
+void ScriptingService::placeNextPicture() {
+    m_placingScheduled = false;
+    if (m_picturesToPlace.empty()) {
+        return;
+    }
+    const PictureToPlace picture = std::move(m_picturesToPlace.front());
+    m_picturesToPlace.pop_front();
+    if (!m_picturesToPlace.empty()) {
+        m_placingScheduled = true;
+        QTimer::singleShot(0, this, &ScriptingService::placeNextPicture);
+    }
+    const Call& call = picture.call;
+    const auto& load = picture.load;
+    QMimeData pasteboard;
+    pasteboard.setData(picture.mimeType, picture.data);
     std::shared_ptr<const platform::Error> failure;
     bool isNew = false;
     DocumentScripting* chosen = documentForPicture(failure, isNew, call.requester());

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <deque>
+#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,13 +42,12 @@ class DocumentScripting;
 // opened, and shown to the user in one alert (ScriptedOpenAlert); the files
 // of one call
 // open one per turn of the event loop, so that the bus is answered between
-// them. Each program has a bounded number of picture loads under way, the
-// bytes their calls bring are bounded across programs, and each lane takes
-// only the loads it answers in time (PictureLoadPolicy::take): a load taken
-// is answered within twice the open deadline, one beyond a bound is refused
-// at once with a script error. The bus connection itself never stops
-// reading (BusReceiveLimits). Other programs' pictures load in lanes of
-// their own, apart from the user's (PictureLoadPolicy). Main thread only.
+// them; so do the pictures of LoadImage calls. Each program has a bounded number of picture loads
+// under way, the bytes their calls bring are bounded across programs, and each lane takes only the
+// loads it answers in time (PictureLoadPolicy::take): a load taken is answered within twice the
+// open deadline, one beyond a bound is refused at once with a script error. The bus connection
+// itself never stops reading (BusReceiveLimits). Other programs' pictures load in lanes of their
+// own, apart from the user's (PictureLoadPolicy). Main thread only.
 class ScriptingService : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -123,6 +123,9 @@ private:
     void setProperty(const Call& call, DocumentScripting* scripting);
     QVariantMap properties(const QString& interface, DocumentScripting* scripting) const;
     void loadImage(const Call& call);
+    // Puts the next picture of a LoadImage call into its document; one per
+    // turn of the event loop, since each may make a window.
+    void placeNextPicture();
     void handleDesktopApplication(const Call& call);
     // The document a picture from elsewhere goes into; nothing when none
     // can be made (the error is in failure). isNew tells whether it was made
@@ -168,6 +171,9 @@ private:
     ScriptedDocumentBudget m_budget;
     std::shared_ptr<PictureLoadPolicy> m_loads;
     std::deque<FileToOpen> m_filesToOpen;
+    struct PictureToPlace;
+    std::list<PictureToPlace> m_picturesToPlace;
+    bool m_placingScheduled = false;
     ScriptedOpenAlert m_openAlert;
     bool m_openingScheduled = false;
 };
