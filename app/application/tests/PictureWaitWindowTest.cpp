@@ -212,6 +212,15 @@ protected:
         return box;
     }
 
+    // Two picture steps: the page, then a photo over it.
+    void loadPageThenPhoto(kestrom::PrintJobDocument* job) {
+        ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("page.pdf"), page())));
+        QImage photo(300, 100, QImage::Format_RGB32);
+        photo.fill(Qt::darkGray);
+        ASSERT_NO_FATAL_FAILURE(
+            load(job, write(QStringLiteral("photo.png"), tp::encode(photo, "png"))));
+    }
+
     // The note above the canvas, as the window shows it now; empty when hidden.
     static QString noteOf(kestrom::PrintJobDocument* job) {
         auto* window = kestrom::DocumentWindow::windowFor(job);
@@ -320,11 +329,7 @@ TEST_F(PictureWaitWindowTest, UndoAndRedoToAPdfWaitWithoutStoppingTheWindow) {
 // document, says why in an alert and stays to be tried again.
 TEST_F(PictureWaitWindowTest, AnUndoWhosePdfNoLongerOpensLeavesTheDocumentAndSaysWhy) {
     kestrom::PrintJobDocument* job = document(0);
-    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("page.pdf"), page())));
-    QImage photo(300, 100, QImage::Format_RGB32);
-    photo.fill(Qt::darkGray);
-    ASSERT_NO_FATAL_FAILURE(
-        load(job, write(QStringLiteral("photo.png"), tp::encode(photo, "png"))));
+    ASSERT_NO_FATAL_FAILURE(loadPageThenPhoto(job));
     controller()->setCurrentDocument(job);
     const State before = State::of(job);
 
@@ -478,11 +483,7 @@ TEST_F(PictureWaitWindowTest, UndoTypedAgainWhileAPdfStepWaitsIsTakenInOrderOnce
 // waits for its PDF: the Undo is given up, and the window says why.
 TEST_F(PictureWaitWindowTest, AnotherProgramsChangeWhileAnUndoWaitsGivesItUpAndSaysSo) {
     kestrom::PrintJobDocument* job = document(0);
-    ASSERT_NO_FATAL_FAILURE(load(job, write(QStringLiteral("page.pdf"), page())));
-    QImage photo(300, 100, QImage::Format_RGB32);
-    photo.fill(Qt::darkGray);
-    ASSERT_NO_FATAL_FAILURE(
-        load(job, write(QStringLiteral("photo.png"), tp::encode(photo, "png"))));
+    ASSERT_NO_FATAL_FAILURE(loadPageThenPhoto(job));
     const ambrel::OriginalImage::Pointer shown = job->job().originalImage();
     platform::UndoManager& undo = *job->undoManager();
     controller()->setCurrentDocument(job);

@@ -747,7 +747,8 @@ EXPECT_TRUE(othersEnded);
 
 // Undo pressed while a picture is still loading takes back neither the
 // step before it nor, once the picture is in, loses that step's redo: it
-// waits, and every step stays reachable.
+// waits, the picture's own step gives it up and says so, and every step
+// stays reachable.
 TEST_F(ImportTest, undoWaitsWhileAPictureLoadsAndNoStepIsLost) {
     platform::UndoManager& undo = *document().undoManager();
     const auto load = [&](const QString& path) {
@@ -779,12 +780,18 @@ TEST_F(ImportTest, undoWaitsWhileAPictureLoadsAndNoStepIsLost) {
         HeldLane lane(*m_lanes, {}, Lane::raster);
         import().setImageWithPasteboard(dropOf(third).get());
         platform::MainThread::drain();
-        EXPECT_FALSE(undo.canUndo());
+        EXPECT_TRUE(undo.isWaiting());
         undo.undo();
+        EXPECT_EQ(undo.waitingCount(), 1);
         EXPECT_EQ(showing(), second.toStdString());
     }
+    std::vector<platform::UndoManager::NotDone> notDone;
+    undo.setNotDoneHandler(
+        [&](platform::UndoManager::NotDone why, int) { notDone.push_back(why); });
     settle();
     ASSERT_EQ(showing(), third.toStdString());
+    EXPECT_EQ(notDone, std::vector{platform::UndoManager::NotDone::changed});
+    EXPECT_EQ(undo.waitingCount(), 0);
     EXPECT_TRUE(undo.canUndo());
     take(true);
     EXPECT_EQ(showing(), second.toStdString());
