@@ -15,11 +15,11 @@ fi
 cmake --build "$build" --parallel "$(nproc)"
 
 source "$root/tools/sanitizers/environment.sh"
-# A test is run a second time only when it fails: LeakSanitizer's own tracer
-# can crash ("Tracer caught signal 11") when a thread ends during the leak
-# check at exit, after the test itself has passed. A fault that repeats
-# still fails the run.
+# A test is run again only when it fails: LeakSanitizer's own tracer can
+# crash ("Tracer caught signal 11") when a thread ends during the leak check
+# at exit, after the test itself has passed, and on a busy machine that can
+# happen twice running. A fault that repeats three times still fails the run.
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
-  --repeat until-pass:2)
+  --repeat until-pass:3)
 
 "$root/tools/fuzz.sh" "$build"

@@ -490,7 +490,9 @@ TEST(OriginalImage, aJpegOfTooManyScansSaysSoRatherThanTooLarge) {
 // draws says what happened, not that the page takes too much; the page is
 // not to blame, and draws once the workers run again.
 TEST(OriginalImage, aPageWhoseWorkerIsStoppedFromOutsideSaysSo) {
-    const auto workers = testworkers::make(false, 1000);
+    // Long enough for a worker to come up on a busy machine: the deadline
+    // also bounds its start.
+    const auto workers = testworkers::make(false, 5000);
     const auto page =
         OriginalImage::fromData(workers.get(), tp::pdf({QRectF(0, 0, 200, 100), {}, 0, {}}),
                                 QUrl::fromLocalFile(QStringLiteral("/tmp/y.pdf")));

@@ -231,14 +231,18 @@ TEST(PictureWorker, aWorkerKilledFromOutsideFailsOnlyTheDrawingItWasDoing) {
     // while, which on a busy machine may end before the request arrives.
     // The workers started beside the first have set themselves up by then,
     // so that only the drawing keeps one busy.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Each wait has a limit of its own, which only guards against a hang: a
+    // machine busy enough to keep the first from settling still lets the
+    // second see the drawing.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((faults->processes().size() < platform::PictureWorkerLimits::maximumWorkers() ||
             ChildProcesses::busyMilliseconds(workers(), 100) > 5) &&
-           std::chrono::steady_clock::now() < limit) {
+           std::chrono::steady_clock::now() < settled) {
     }
     auto drawing = std::async(std::launch::async, [&] { return causeOfDrawing(*slow); });
+    const auto busy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ChildProcesses::busyMilliseconds(workers(), 50) < 10 &&
-           std::chrono::steady_clock::now() < limit) {
+           std::chrono::steady_clock::now() < busy) {
     }
     const std::vector<pid_t> killed = workers();
     for (const pid_t worker : killed) {

@@ -21,13 +21,14 @@ TEST(PictureLoadPolicy, handsOtherProgramsTheBackgroundViewAndWaitsForItsWorkAsI
     std::atomic<bool> usersInBackground = true;
     std::atomic<bool> othersInBackground = false;
     std::atomic<bool> handedOnInBackground = false;
+    // Outlives the policy, whose going waits for the work that names it.
+    const Requester other(QStringLiteral(":1.4"));
     {
         PictureLoadPolicy policy(PictureLoadPolicy::Options{.threadsPerLane = 1});
         policy.run(Requester(), Lane::worker, pool, [&](const Workers& workers) {
             usersInBackground = workers->isBackground();
             ++ended;
         });
-        const Requester other(QStringLiteral(":1.4"));
         policy.run(other, Lane::raster, pool, [&](const Workers& workers) {
             othersInBackground = workers->isBackground();
             // Still running as the policy starts to go.
