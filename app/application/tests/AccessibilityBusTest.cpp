@@ -11,7 +11,7 @@ TEST(AccessibilityBusTest, AScreenReaderFindsEveryShowingControlNamedAndThePictu
     check.start(QStringLiteral(LUNVIK_UNNAMED_CONTROLS),
                 {QStringLiteral(LUNVIK_PROGRAM), QStringLiteral(LUNVIK_STENCIL_MARK)});
     ASSERT_TRUE(check.waitForStarted());
-    ASSERT_TRUE(check.waitForFinished(100000));
+    ASSERT_TRUE(check.waitForFinished(240000));
     const QString output = QString::fromUtf8(check.readAllStandardOutput());
     const QString errors = QString::fromUtf8(check.readAllStandardError());
     const std::string report = (output + errors).toStdString();
@@ -50,7 +50,7 @@ TEST(AccessibilityBusTest, AScreenReaderHearsThatANumberFieldRefusedItsText) {
                 {QStringLiteral(LUNVIK_PROGRAM), QStringLiteral(LUNVIK_STENCIL_MARK),
                  QStringLiteral("refused_number.py")});
     ASSERT_TRUE(check.waitForStarted());
-    ASSERT_TRUE(check.waitForFinished(100000));
+    ASSERT_TRUE(check.waitForFinished(240000));
     const QString output = QString::fromUtf8(check.readAllStandardOutput());
     const std::string report =
         (output + QString::fromUtf8(check.readAllStandardError())).toStdString();

@@ -34,7 +34,9 @@ def find_field(node, depth=0):
     return None
 
 
-def settle(condition, seconds=10):
+# Returns as soon as the condition holds; the limit only ends a wait for
+# what never comes, and is long enough for a busy machine.
+def settle(condition, seconds=30):
     deadline = time.monotonic() + seconds
     while not condition() and time.monotonic() < deadline:
         time.sleep(0.1)

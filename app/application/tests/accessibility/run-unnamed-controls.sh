@@ -41,10 +41,11 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
 
-# A free display: the server writes the number it took.
+# A free display: the server writes the number it took. The waits here end
+# as soon as what they wait for comes; their limits are for a busy machine.
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
@@ -66,7 +67,7 @@ XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work
 pids+=($!)
 
 status=0
-/usr/bin/python3 "$here/$check" "$(basename "$program")" 30 "$(basename "$picture")" ||
+/usr/bin/python3 "$here/$check" "$(basename "$program")" 60 "$(basename "$picture")" ||
   status=$?
 if [ "$status" -ge 2 ]; then
   echo "--- application" >&2
