@@ -80,6 +80,32 @@ PictureRefusal refusalOf(Protocol::Status status) {
     }
 }
 
+// One request on a HEIC document, of the worker leased for it, which stays
+// held for what follows; nothing, and why, when there is no worker, it
+// fails or the document is refused.
+std::optional<PictureWorkerPool::Lease> askOfHeif(PictureWorkerPool::Lease worker,
+                                                  PictureWorkerPool& pool,
+                                                  const WorkerDocument& document,
+                                                  Protocol::Kind kind, Limits::Request deadline,
+                                                  Protocol::Answer& answer, PictureRefusal* why) {
+    if (!worker) {
+        refuse(why, refusalOf(worker.failure()));
+        return std::nullopt;
+    }
+    Protocol::HeifProbe request{{kind, 0}, document.memory().size()};
+    const int fd = document.memory().fd();
+    if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
+                                              pool.deadline(deadline))) {
+        refuse(why, refusalOf(*failure));
+        return std::nullopt;
+    }
+    if (answer.status != Protocol::Status::ok) {
+        refuse(why, refusalOf(answer.status));
+        return std::nullopt;
+    }
+    return std::optional<PictureWorkerPool::Lease>(std::move(worker));
+}
+
 } // namespace
 
 std::optional<PictureWorkerClient::Page>
@@ -227,48 +253,25 @@ std::optional<DecodedImage> PictureWorkerClient::decodeHeif(PictureWorkerPool& p
     // worker on its own; a picture larger than its sides needs is refused
     // as too large, by the limit its worker is held to.
     Protocol::Answer answer{};
-    const int fd = document->memory().fd();
-    std::uint64_t granted = 0;
-    {
-        auto sizing = pool.acquire(0, 0, document->memory().size());
-        if (!sizing) {
-            refuse(why, refusalOf(sizing.failure()));
-            return std::nullopt;
-        }
-        Protocol::HeifProbe request{{Protocol::Kind::heifSize, 0}, document->memory().size()};
-        if (const auto failure = sizing->exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                                                  pool.deadline(Limits::Request::probe))) {
-            refuse(why, refusalOf(*failure));
-            return std::nullopt;
-        }
-        if (answer.status != Protocol::Status::ok) {
-            refuse(why, refusalOf(answer.status));
-            return std::nullopt;
-        }
-        const bool alpha = answer.format == std::uint32_t(QImage::Format_RGBA8888);
-        if (!ImageLimits::admitsDecode(answer.width, answer.height, alpha ? 32 : 24)) {
-            refuse(why, PictureRefusal::tooLarge);
-            return std::nullopt;
-        }
-        granted = Limits::addressSpaceGrowthForDecode(document->memory().size(),
-                                                      std::uint64_t(answer.width),
-                                                      std::uint64_t(answer.height), alpha);
-    }
-    auto worker = pool.acquire(0, granted);
-    if (!worker) {
-        refuse(why, refusalOf(worker.failure()));
+    if (!askOfHeif(pool.acquire(0, 0, document->memory().size()), pool, *document,
+                   Protocol::Kind::heifSize, Limits::Request::probe, answer, why)) {
         return std::nullopt;
     }
-    Protocol::HeifProbe request{{Protocol::Kind::heifDecode, 0}, document->memory().size()};
-    if (const auto failure = worker->exchange(request.header, sizeof(request), {&fd, 1}, answer,
-                                              pool.deadline(Limits::Request::decode))) {
-        refuse(why, refusalOf(*failure));
+    // The worker that read the sides is let go: the decode's may need more.
+    const bool alpha = answer.format == std::uint32_t(QImage::Format_RGBA8888);
+    if (!ImageLimits::admitsDecode(answer.width, answer.height, alpha ? 32 : 24)) {
+        refuse(why, PictureRefusal::tooLarge);
         return std::nullopt;
     }
-    if (answer.status != Protocol::Status::ok) {
-        refuse(why, refusalOf(answer.status));
+    const std::uint64_t granted =
+        Limits::addressSpaceGrowthForDecode(document->memory().size(), std::uint64_t(answer.width),
+                                            std::uint64_t(answer.height), alpha);
+    auto decoding = askOfHeif(pool.acquire(0, granted), pool, *document, Protocol::Kind::heifDecode,
+                              Limits::Request::decode, answer, why);
+    if (!decoding) {
         return std::nullopt;
     }
+    PictureWorkerPool::Lease& worker = *decoding;
     const auto format = QImage::Format(answer.format);
     const qint64 depth = format == QImage::Format_RGB888     ? 3
                          : format == QImage::Format_RGBA8888 ? 4
