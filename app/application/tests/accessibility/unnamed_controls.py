@@ -69,7 +69,10 @@ def main():
         walk(app, found)
         ready = awaited is None or any(awaited in (node.description or "")
                                        for node in found["canvas"])
-        if ready or time.monotonic() > deadline:
+        # A window still being laid out on a busy machine may show a control
+        # a moment before its name comes: the tree is walked again until it
+        # holds none, and what is unnamed at the deadline is reported.
+        if (ready and not found["unnamed"]) or time.monotonic() > deadline:
             break
         time.sleep(0.3)
     print("showing\t%d" % found["count"])
