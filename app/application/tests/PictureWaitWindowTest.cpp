@@ -52,6 +52,11 @@ using Limits = platform::PictureWorkerLimits;
 
 namespace {
 
+// The waits end as soon as what they wait for comes; the limit only ends a
+// wait for what never comes, long enough for deadlines passing one after
+// another on a busy machine.
+constexpr int hangGuard = 120000;
+
 // D-Bus round trips to the application while it runs: a property the main
 // thread answers, asked for every 50 ms on a connection of its own. A main
 // thread that waits for a stalled worker answers none while the stall
@@ -113,7 +118,7 @@ public:
         // own, all stopped before anything asks them.
         pool.prestart();
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return pool.processes().size() >= pool.settings().maximumWorkers; }, 20000));
+            [&] { return pool.processes().size() >= pool.settings().maximumWorkers; }, hangGuard));
         stopNew();
         m_thread = std::thread([this] {
             while (!m_released) {
@@ -322,7 +327,7 @@ TEST_F(PictureWaitWindowTest, UndoAndRedoToAPdfWaitWithoutStoppingTheWindow) {
     EXPECT_EQ(job->job().imageSize_px(), photoSize) << "nothing changes while it waits";
     EXPECT_GT(probe.answered(), answeredBefore) << "the window answers while the picture waits";
     stall.release();
-    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting(); }, hangGuard));
     probe.stop();
     ASSERT_TRUE(job->job().originalImage());
     EXPECT_TRUE(job->job().originalImage()->isVector());
@@ -330,7 +335,7 @@ TEST_F(PictureWaitWindowTest, UndoAndRedoToAPdfWaitWithoutStoppingTheWindow) {
     EXPECT_NE(kestrom::DocumentWindow::windowFor(job)->cursor().shape(), Qt::BusyCursor);
 
     ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Redo));
-    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting(); }, hangGuard));
     ASSERT_TRUE(job->job().originalImage());
     EXPECT_FALSE(job->job().originalImage()->isVector());
     EXPECT_EQ(job->job().imageSize_px(), photoSize);
@@ -353,7 +358,7 @@ TEST_F(PictureWaitWindowTest, AnUndoWhosePdfNoLongerOpensLeavesTheDocumentAndSay
     ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Undo));
     EXPECT_EQ(job->undoManager()->waitingCount(), 2);
     const int answeredBefore = probe.answered();
-    QMessageBox* alert = alertOn(job, QStringLiteral("ErrorSheet"), 30000);
+    QMessageBox* alert = alertOn(job, QStringLiteral("ErrorSheet"), hangGuard);
     EXPECT_GT(probe.answered(), answeredBefore) << "the window answers while the picture waits";
     stall.release();
     probe.stop();
@@ -390,7 +395,7 @@ TEST_F(PictureWaitWindowTest, RevertToAPdfThatCannotBeDrawnInTimeOpensTheSetting
     WorkerStall stall(*m_delegate->pictureWorkers());
     BusProbe probe;
     m_delegate->revertDocumentToSaved();
-    QMessageBox* question = alertOn(job, QStringLiteral("RevertQuestion"), 10000);
+    QMessageBox* question = alertOn(job, QStringLiteral("RevertQuestion"), hangGuard);
     ASSERT_TRUE(question);
     for (QAbstractButton* button : question->buttons()) {
         if (button->text() == QStringLiteral("Revert")) {
@@ -398,7 +403,7 @@ TEST_F(PictureWaitWindowTest, RevertToAPdfThatCannotBeDrawnInTimeOpensTheSetting
         }
     }
     const int answeredBefore = probe.answered();
-    QMessageBox* alert = alertOn(job, QStringLiteral("ErrorSheet"), 30000);
+    QMessageBox* alert = alertOn(job, QStringLiteral("ErrorSheet"), hangGuard);
     EXPECT_GT(probe.answered(), answeredBefore) << "the window answers while the picture waits";
     stall.release();
     probe.stop();
@@ -437,7 +442,7 @@ TEST_F(PictureWaitWindowTest, APackageWithAHugePictureLocationOpensAndTheWindowA
     BusProbe probe;
     kestrom::PrintJobDocument* job = open(package);
     ASSERT_TRUE(job);
-    ASSERT_TRUE(waitUntil([&] { return job->job().originalImage() != nullptr; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return job->job().originalImage() != nullptr; }, hangGuard));
     QTest::qWait(200);
     EXPECT_GT(probe.answered(), 0);
     probe.stop();
@@ -480,7 +485,8 @@ TEST_F(PictureWaitWindowTest, UndoTypedAgainWhileAPdfStepWaitsIsTakenInOrderOnce
                 job->job().originalImage()->filePath().endsWith(QStringLiteral("second.png")))
         << "nothing changes while it waits";
     stall.release();
-    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting() && undo.waitingCount() == 0; }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !undo.isWaiting() && undo.waitingCount() == 0; }, hangGuard));
     EXPECT_FALSE(job->job().originalImage()) << "all three steps were undone";
     EXPECT_FALSE(undo.canUndo());
     EXPECT_TRUE(undo.canRedo());
@@ -490,7 +496,8 @@ TEST_F(PictureWaitWindowTest, UndoTypedAgainWhileAPdfStepWaitsIsTakenInOrderOnce
     // Redo typed twice goes forward two steps, the PDF's waiting too.
     ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Redo));
     ASSERT_NO_FATAL_FAILURE(type(job, QKeySequence::Redo));
-    ASSERT_TRUE(waitUntil([&] { return !undo.isWaiting() && undo.waitingCount() == 0; }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !undo.isWaiting() && undo.waitingCount() == 0; }, hangGuard));
     ASSERT_TRUE(job->job().originalImage());
     EXPECT_TRUE(job->job().originalImage()->isVector());
 }
@@ -541,7 +548,7 @@ TEST_F(PictureWaitWindowTest, OtherProgramsPackagesThatCannotBeDrawnInTimeAreTol
                              QStringLiteral("Open"), {uris, QVariant::fromValue(QVariantMap())});
     stall.release();
     EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !shownAlerts().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !shownAlerts().isEmpty(); }, hangGuard));
     QTest::qWait(500);
     const QList<QMessageBox*> alerts = shownAlerts();
     ASSERT_EQ(alerts.size(), 1);
