@@ -44,6 +44,8 @@
 #include <set>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -121,6 +123,12 @@ public:
             [&] { return pool.processes().size() >= pool.settings().maximumWorkers; }, hangGuard));
         stopNew();
         m_thread = std::thread([this] {
+            // On a busy machine a worker started or forked meanwhile could
+            // answer before a thread of the usual priority is scheduled to
+            // stop it: where the system allows, this one comes first. It
+            // sleeps between its looks.
+            const sched_param first{1};
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &first);
             while (!m_released) {
                 stopNew();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
