@@ -2,10 +2,9 @@
 #include "model/descriptions/DeviceDescriptionDecoder.h"
 #include "model/descriptions/DeviceDescriptionError.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 
 using namespace ambrel;
@@ -115,17 +114,24 @@ TEST(DeviceDescriptions, aLongChainOfOverridesInReverseOrderDecodesQuickly) {
         entries.append(override(name.constData(), baseName.constData()));
     }
     entries.append(base("M0", R"("displayName": "Root")"));
-    QElapsedTimer timer;
-    timer.start();
+    // The processor time of this thread, which a busy machine does not
+    // stretch as it does the time on the clock.
+    const auto processorMilliseconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    const qint64 start = processorMilliseconds();
     const auto list = decode(entries);
+    const qint64 taken = processorMilliseconds() - start;
     // Under two seconds here, several times that under the sanitizers; the
     // bounds leave more than ten times that. Matching each override against
     // every entry and keeping every ancestor took minutes at half the
     // length, and grows with its square: more than ten times the bounds.
 #ifdef LUNVIK_SANITIZED_BUILD
-    EXPECT_LT(timer.elapsed(), 120000);
+    EXPECT_LT(taken, 120000);
 #else
-    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_LT(taken, 30000);
 #endif
     ASSERT_EQ(list.size(), 6001);
     EXPECT_EQ(list.first()->modelName(), QStringLiteral("M6000"));
