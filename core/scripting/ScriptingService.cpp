@@ -4,21 +4,21 @@
 #include "core/document/application/ImageImport.h"
 #include "core/document/application/PrintJobDocument.h"
 #include "core/document/job/DocumentKey.h"
-#include "core/document/job/Framework.h"
 #include "core/document/job/KestromText.h"
 #include "core/document/package/DocumentFileError.h"
 #include "core/scripting/BusReceiveLimits.h"
 #include "core/scripting/CallerWatch.h"
 #include "core/scripting/DocumentScripting.h"
+#include "core/scripting/ScriptErrorText.h"
+#include "core/scripting/ScriptedPictureKind.h"
+#include "core/scripting/ScriptingInterfaces.h"
 #include "core/window/DocumentWindow.h"
 #include "core/window/ErrorSheet.h"
-#include "model/pictures/OriginalImage.h"
 #include "model/pictures/OriginalImageError.h"
 #include "platform/Error.h"
 #include "platform/LocalFileUrl.h"
 #include "platform/Log.h"
 #include "platform/ScriptCommand.h"
-#include "platform/graphics/FileType.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -51,77 +51,6 @@ namespace {
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString documentFolder = QStringLiteral("/org/lunvik/Lunvik/Document");
 
-// The interfaces of one introspection file, without its <node> element.
-QString interfacesOf(const QString& fileName) {
-    const auto data = Framework::frameworkBundle()->dataForResource(fileName, QStringLiteral("xml"),
-                                                                    QStringLiteral("dbus"));
-    if (!data) {
-        platform::Log::fatal(QStringLiteral("the bundle lacks dbus/") + fileName +
-                             QStringLiteral(".xml"));
-    }
-    const QString text = QString::fromUtf8(*data);
-    const qsizetype open = text.indexOf(QLatin1String("<node>"));
-    const qsizetype close = text.lastIndexOf(QLatin1String("</node>"));
-    if (open < 0 || close < open) {
-        platform::Log::fatal(QStringLiteral("dbus/") + fileName +
-                             QStringLiteral(".xml has no node"));
-    }
-    return text.mid(open + 6, close - open - 6);
-}
-
-bool isPictureMimeType(const QString& mimeType) {
-    const auto type = platform::FileType::withMimeType(mimeType);
-    if (!type) {
-        return false;
-    }
-    for (const QString& accepted : ambrel::OriginalImage::imageFileTypes()) {
-        if (platform::FileType::conforms(type->identifier(), accepted)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The lane a script's load of the file its arguments name runs in, told by
-// the file's name: documents a picture worker reads, or raster pictures.
-// Bytes named otherwise still load; they are counted in the lane their name
-// gives.
-PictureLoadPolicy::Lane laneOfFile(const QVariantMap& arguments) {
-    QUrl url;
-    try {
-        url = DocumentScripting::fileArgument(arguments);
-    } catch (const platform::Error&) {
-        return PictureLoadPolicy::Lane::raster;
-    }
-    const auto type =
-        platform::FileType::withFilenameExtension(QFileInfo(url.toLocalFile()).suffix());
-    if (type) {
-        for (const QString& read : {platform::FileType::pdf, platform::FileType::illustrator,
-                                    platform::FileType::heic, platform::FileType::heif}) {
-            if (platform::FileType::conforms(type->identifier(), read)) {
-                return PictureLoadPolicy::Lane::worker;
-            }
-        }
-    }
-    return PictureLoadPolicy::Lane::raster;
-}
-
-// The number of a failure that no error of the application describes.
-constexpr int unexpectedErrorNumber = -1;
-
-// The message of a script error: "<number>: <text>". The first case of an
-// error kind is numbered 0, which tells a script nothing: its message is the
-// text alone. Without a text it is the number alone.
-QString describe(qint64 number, const QString& text) {
-    if (number == 0) {
-        return text;
-    }
-    if (text.isEmpty()) {
-        return QString::number(number);
-    }
-    return QString::number(number) + QStringLiteral(": ") + text;
-}
-
 } // namespace
 
 // One incoming method call and its reply, which may be sent later.
@@ -138,7 +67,7 @@ struct ScriptingService::Call {
         send(message.createErrorReply(type, text));
     }
     void failScript(qint64 number, const QString& text) const {
-        send(message.createErrorReply(scriptErrorName, describe(number, text)));
+        send(message.createErrorReply(scriptErrorName, ScriptErrorText::of(number, text)));
     }
     void send(const QDBusMessage& answer) const {
         if (message.isReplyRequired()) {
@@ -205,7 +134,7 @@ void runScriptCommand(const ScriptingService::Call& call, const std::function<vo
         } catch (const std::exception& e) {
             platform::Log::line(QStringLiteral("script command failed: ") +
                                 QString::fromLocal8Bit(e.what()));
-            command->setScriptErrorNumber(unexpectedErrorNumber);
+            command->setScriptErrorNumber(ScriptErrorText::unexpectedErrorNumber);
             command->setScriptErrorString(QString::fromLocal8Bit(e.what()));
         }
         return QVariant();
@@ -442,9 +371,7 @@ QList<Document*> ScriptingService::listedDocuments() const {
 
 QString ScriptingService::introspect(const QString& path) const {
     if (path == applicationPath) {
-        static const QString application =
-            interfacesOf(QStringLiteral("org.lunvik.Lunvik.Application"));
-        return application + QStringLiteral("  <node name=\"Document\"/>\n");
+        return ScriptingInterfaces::application() + QStringLiteral("  <node name=\"Document\"/>\n");
     }
     if (path == documentFolder) {
         QString children;
@@ -455,8 +382,7 @@ QString ScriptingService::introspect(const QString& path) const {
         return children;
     }
     if (scriptingAt(path)) {
-        static const QString document = interfacesOf(QStringLiteral("org.lunvik.Lunvik.Document"));
-        return document;
+        return ScriptingInterfaces::document();
     }
     return {};
 }
@@ -694,7 +620,7 @@ void ScriptingService::handleDocument(const Call& call, DocumentScripting& scrip
     }
     if (call.is(documentInterface, QStringLiteral("LoadImage"), "a{sv}")) {
         const auto arguments = qdbus_cast<QVariantMap>(call.argument(0));
-        if (auto load = call.takeLoad(*m_loads, laneOfFile(arguments))) {
+        if (auto load = call.takeLoad(*m_loads, ScriptedPictureKind::laneOfFile(arguments))) {
             runScriptCommand(
                 call, [&] { scripting.loadImageFrom(arguments, call.requester()); },
                 std::move(load));
@@ -814,7 +740,7 @@ void ScriptingService::loadImage(const Call& call) {
     const QByteArray data = call.argument(0).toByteArray();
     const QString mimeType = call.argument(1).toString();
     QMimeData pasteboard;
-    if (isPictureMimeType(mimeType)) {
+    if (ScriptedPictureKind::isPictureMimeType(mimeType)) {
         pasteboard.setData(mimeType, data);
     }
     if (!ImageImport::acceptsImagePasteboard(&pasteboard)) {
@@ -824,9 +750,7 @@ void ScriptingService::loadImage(const Call& call) {
                       .arg(mimeType));
         return;
     }
-    auto load = call.takeLoad(*m_loads, ambrel::OriginalImage::mayNeedWorker(data)
-                                            ? PictureLoadPolicy::Lane::worker
-                                            : PictureLoadPolicy::Lane::raster);
+    auto load = call.takeLoad(*m_loads, ScriptedPictureKind::laneOfBytes(data));
     if (!load) {
         return;
     }
