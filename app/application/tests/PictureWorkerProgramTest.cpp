@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(socket));
         qputenv(platform::SocketUsbHost::environmentVariable, QFile::encodeName(socket));
         qputenv(Limits::testFaultsVariable, "1");
-        qputenv(Limits::deadlineVariable, "3000");
+        qputenv(Limits::deadlineVariable, "8000");
         lunvik.allowScriptedPrints();
         ASSERT_NO_FATAL_FAILURE(lunvik.start());
         const QStringList paths = lunvik.documents();

@@ -3,13 +3,15 @@
 #include "core/window/movie/MovieTeardown.h"
 
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 namespace kestrom {
 
 QtMoviePlayer::QtMoviePlayer(const QUrl& source, FrameHandler frames)
-    : m_sink(std::make_unique<QVideoSink>()), m_player(std::make_unique<QMediaPlayer>()) {
+    : m_sink(std::make_unique<QVideoSink>()), m_player(std::make_unique<QMediaPlayer>()),
+      m_reload(std::make_unique<QTimer>()) {
     // The sink lives on this (the main) thread, so frames reach the handler
     // there whichever thread decodes them.
     m_frames = QObject::connect(
@@ -18,14 +20,22 @@ QtMoviePlayer::QtMoviePlayer(const QUrl& source, FrameHandler frames)
     m_player->setVideoSink(m_sink.get());
     // A busy machine can make the media framework's pipeline fail midway
     // ("Internal data stream error") where the movie itself is sound: it is
-    // loaded and played again once before its error stands.
-    m_retry = QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-                               [this, source] {
-                                   QObject::disconnect(m_retry);
-                                   m_player->setSource(QUrl());
-                                   m_player->setSource(source);
-                                   m_player->play();
-                               });
+    // loaded and played again, a little later each time, before its error
+    // stands.
+    m_reload->setSingleShot(true);
+    QObject::connect(m_reload.get(), &QTimer::timeout, m_reload.get(), [this, source] {
+        m_player->setSource(QUrl());
+        m_player->setSource(source);
+        m_player->play();
+    });
+    m_retry =
+        QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(), [this] {
+            if (m_retriesLeft == 0) {
+                return;
+            }
+            m_reload->start(retryDelay * (retries - m_retriesLeft + 1));
+            --m_retriesLeft;
+        });
     m_player->setSource(source);
     m_player->play();
 }
@@ -33,6 +43,7 @@ QtMoviePlayer::QtMoviePlayer(const QUrl& source, FrameHandler frames)
 QtMoviePlayer::~QtMoviePlayer() {
     QObject::disconnect(m_frames);
     QObject::disconnect(m_retry);
+    m_reload->stop();
     MovieTeardown::begin(std::move(m_player), std::move(m_sink));
 }
 
@@ -45,7 +56,11 @@ qint64 QtMoviePlayer::position() const {
 }
 
 QString QtMoviePlayer::error() const {
-    return m_player->error() == QMediaPlayer::NoError ? QString() : m_player->errorString();
+    // An error about to be retried is not the movie's yet.
+    if (m_reload->isActive() || m_player->error() == QMediaPlayer::NoError) {
+        return QString();
+    }
+    return m_player->errorString();
 }
 
 void QtMoviePlayer::stop() {
@@ -53,6 +68,7 @@ void QtMoviePlayer::stop() {
     // is not resumed, so no frame is wanted any more.
     QObject::disconnect(m_frames);
     QObject::disconnect(m_retry);
+    m_reload->stop();
     m_player->pause();
 }
 

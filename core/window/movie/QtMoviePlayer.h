@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 class QMediaPlayer;
+class QTimer;
 class QVideoSink;
 
 namespace kestrom {
@@ -22,10 +23,17 @@ public:
     void stop() override;
 
 private:
+    // How often a failed movie is loaded again, and the wait before the
+    // first time (each further one waits longer).
+    static constexpr int retries = 3;
+    static constexpr int retryDelay = 200;
+
     std::unique_ptr<QVideoSink> m_sink;
     std::unique_ptr<QMediaPlayer> m_player;
     QMetaObject::Connection m_frames;
     QMetaObject::Connection m_retry;
+    std::unique_ptr<QTimer> m_reload;
+    int m_retriesLeft = retries;
 };
 
 } // namespace kestrom
