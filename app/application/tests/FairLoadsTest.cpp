@@ -324,15 +324,25 @@ TEST_F(FairLoadsDeadlineTest, OneMoreProgramGetsInAmongFiftyFloodingOnes) {
         }
     }
     const int taken = m_delegate->loadPolicy()->laneCapacity();
-    ASSERT_TRUE(waitUntil([&] { return answered(calls) == int(calls.size()) - taken; }, hangGuard))
+    ASSERT_TRUE(waitUntil([&] { return answered(calls) >= int(calls.size()) - taken; }, hangGuard))
         << answered(calls);
+    // The loads the lane did not take are refused as busy. Those it took may
+    // have reached their deadline meanwhile on a busy machine: their pages
+    // were not drawn.
+    int busy = 0;
     for (QDBusPendingCall& call : calls) {
         if (call.isFinished()) {
+            const QString message = call.reply().errorMessage();
             EXPECT_EQ(call.reply().errorName(), ScriptingService::scriptErrorName);
-            EXPECT_TRUE(call.reply().errorMessage().contains(QStringLiteral("in time")))
-                << call.reply().errorMessage().toStdString();
+            if (message.contains(QStringLiteral("in time"))) {
+                ++busy;
+            } else {
+                EXPECT_TRUE(message.contains(QStringLiteral("could not be drawn")))
+                    << message.toStdString();
+            }
         }
     }
+    EXPECT_EQ(busy, int(calls.size()) - taken);
 
     OtherProgram late(QStringLiteral("late"));
     QElapsedTimer measured;
