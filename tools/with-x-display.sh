@@ -32,37 +32,24 @@ trap cleanup EXIT
 cookie=$(mcookie)
 touch "$folder/server" "$folder/client"
 xauth -q -f "$folder/server" add :0 . "$cookie"
-here=$(cd "$(dirname "$0")" && pwd)
-export XAUTHORITY="$folder/client"
-# A server whose clients cannot reach it (another server ending at that moment
-# can take its socket file along) is replaced by one on another number.
-for attempt in 1 2 3; do
-  : >"$folder/display"
-  # LUNVIK_X_SCREEN sets the screen's size, for tests of what fits on it.
-  Xvfb -displayfd 3 -auth "$folder/server" -nolisten tcp \
-    -screen 0 "${LUNVIK_X_SCREEN:-1280x1024x24}" 3>"$folder/display" 2>"$folder/log" &
-  server=$!
-  until [ -n "$(head -n 1 "$folder/display" 2>/dev/null)" ]; do
-    if ! kill -0 "$server" 2>/dev/null; then
-      cat "$folder/log" >&2
-      echo "the X display server did not start" >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-  number=$(head -n 1 "$folder/display")
-  export DISPLAY=":$number"
-  xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
-  if "$here/x-display-answers.py" "$DISPLAY" 10; then
-    break
-  fi
-  echo "the X display server on $DISPLAY takes no clients; another one is started" >&2
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  server=
-  if [ "$attempt" = 3 ]; then
+# LUNVIK_X_SCREEN sets the screen's size, for tests of what fits on it.
+# Without -noreset the server starts over each time its last client leaves,
+# and a client connecting at that moment is turned away ("could not connect
+# to display"), as a test's program is when a helper it started left first.
+Xvfb -displayfd 3 -auth "$folder/server" -nolisten tcp -noreset \
+  -screen 0 "${LUNVIK_X_SCREEN:-1280x1024x24}" 3>"$folder/display" 2>"$folder/log" &
+server=$!
+until [ -n "$(head -n 1 "$folder/display" 2>/dev/null)" ]; do
+  if ! kill -0 "$server" 2>/dev/null; then
+    cat "$folder/log" >&2
+    echo "the X display server did not start" >&2
     exit 1
   fi
+  sleep 0.05
 done
+number=$(head -n 1 "$folder/display")
+export DISPLAY=":$number"
+export XAUTHORITY="$folder/client"
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 export LUNVIK_OWN_X_DISPLAY="$DISPLAY"
 "$@"
