@@ -472,7 +472,7 @@ void ScriptingService::handleDesktopApplication(const Call& call) {
         return;
     }
     // Each file may need a window of its own, but for a package already open.
-    auto open = std::make_shared<OpenCall>(OpenCall{call, {int(paths.size()), 0, {}}, 0});
+    auto open = std::make_shared<OpenCall>(OpenCall{call, {int(paths.size()), 0, {}, {}}, 0});
     const QString program = call.program();
     const int available = m_budget.available(program);
     int accepted = 0;
