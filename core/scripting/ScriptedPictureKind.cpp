@@ -43,9 +43,4 @@ PictureLoadPolicy::Lane ScriptedPictureKind::laneOfFile(const QVariantMap& argum
     return PictureLoadPolicy::Lane::raster;
 }
 
-PictureLoadPolicy::Lane ScriptedPictureKind::laneOfBytes(const QByteArray& data) {
-    return ambrel::OriginalImage::mayNeedWorker(data) ? PictureLoadPolicy::Lane::worker
-                                                      : PictureLoadPolicy::Lane::raster;
-}
-
 } // namespace kestrom

@@ -2,7 +2,6 @@
 
 #include "core/document/job/PictureLoadPolicy.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QVariantMap>
 
@@ -18,7 +17,6 @@ public:
     // Told by the name of the file the arguments name; bytes named
     // otherwise still load, counted in the lane their name gives.
     static PictureLoadPolicy::Lane laneOfFile(const QVariantMap& arguments);
-    static PictureLoadPolicy::Lane laneOfBytes(const QByteArray& data);
 };
 
 } // namespace kestrom

@@ -750,7 +750,7 @@ void ScriptingService::loadImage(const Call& call) {
                       .arg(mimeType));
         return;
     }
-    auto load = call.takeLoad(*m_loads, ScriptedPictureKind::laneOfBytes(data));
+    auto load = call.takeLoad(*m_loads, PictureLoadPolicy::laneOf(data));
     if (!load) {
         return;
     }

@@ -40,14 +40,15 @@ class DocumentScripting;
 // over the bound is refused with a script error. The files of an Open call
 // that were refused or failed are told in its answer, once the last has
 // opened, and shown to the user in one alert (ScriptedOpenAlert); the files
-// of one call
-// open one per turn of the event loop, so that the bus is answered between
-// them; so do the pictures of LoadImage calls. Each program has a bounded number of picture loads
-// under way, the bytes their calls bring are bounded across programs, and each lane takes only the
-// loads it answers in time (PictureLoadPolicy::take): a load taken is answered within twice the
-// open deadline, one beyond a bound is refused at once with a script error. The bus connection
-// itself never stops reading (BusReceiveLimits). Other programs' pictures load in lanes of their
-// own, apart from the user's (PictureLoadPolicy). Main thread only.
+// of one call open one per turn of the event loop, so that the bus is
+// answered between them; so do the pictures of LoadImage calls. Each
+// program has a bounded number of picture loads under way, the bytes their
+// calls bring are bounded across programs, and each lane takes only the
+// loads it answers in time (PictureLoadPolicy::take): a load taken is
+// answered within twice the open deadline, one beyond a bound is refused at
+// once with a script error. The bus connection itself never stops reading
+// (BusReceiveLimits). Other programs' pictures load in lanes of their own,
+// apart from the user's (PictureLoadPolicy). Main thread only.
 class ScriptingService : public QDBusVirtualObject {
     Q_OBJECT
 public:

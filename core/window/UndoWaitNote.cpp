@@ -79,11 +79,11 @@ void UndoWaitNote::refresh() {
     }
     setText(text);
     setVisible(!text.isEmpty());
-    if ((waiting > 0) != (m_waiting > 0)) {
-        m_waiting = waiting;
+    const bool changed = (waiting > 0) != (m_waiting > 0);
+    m_waiting = waiting;
+    if (changed) {
         emit waitingChanged(waiting > 0);
     }
-    m_waiting = waiting;
 }
 
 } // namespace kestrom

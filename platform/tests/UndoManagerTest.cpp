@@ -445,6 +445,22 @@ struct PreparedStep {
     }
 };
 
+// "One", then a step whose undo is prepared, and what the manager tells of
+// undo and redo asked for and not done.
+struct WaitingSteps {
+    WaitingSteps() {
+        undo.setGroupsByEvent(false);
+        v.set(1, "One");
+        step.set(1, 10);
+        undo.setNotDoneHandler(
+            [this](UndoManager::NotDone why, int count) { notDone.emplace_back(why, count); });
+    }
+    UndoManager undo;
+    Value v{&undo};
+    PreparedStep step{&undo};
+    std::vector<std::pair<UndoManager::NotDone, int>> notDone;
+};
+
 } // namespace
 
 TEST(UndoManager, aStepWithAPreparationIsPerformedWholeOnceItIsReady) {
@@ -596,16 +612,9 @@ TEST(UndoManager, aHoldKeepsUndoAndRedoWaitingUntilTheLastHoldGoes) {
 // press counts, in order, each step prepared in its turn; one that finds
 // nothing left is told.
 TEST(UndoManager, undoAndRedoAskedWhileAStepIsPreparedAreDoneInOrderAfterIt) {
-    UndoManager undo;
-    undo.setGroupsByEvent(false);
-    Value v{&undo};
-    v.set(1, "One");
-    PreparedStep step(&undo);
-    step.set(1, 10);
+    WaitingSteps steps;
+    auto& [undo, v, step, notDone] = steps;
     v.set(2, "Two");
-    std::vector<std::pair<UndoManager::NotDone, int>> notDone;
-    undo.setNotDoneHandler(
-        [&](UndoManager::NotDone why, int count) { notDone.emplace_back(why, count); });
 
     undo.undo(); // "Two", at once
     EXPECT_EQ(v.value, 1);
@@ -652,15 +661,8 @@ TEST(UndoManager, undoAndRedoAskedWhileAStepIsPreparedAreDoneInOrderAfterIt) {
 // made meanwhile gives up the step waited for and all asked after it; a
 // step that cannot be prepared, those asked after it.
 TEST(UndoManager, undoAskedForAndGivenUpIsToldWithHowMany) {
-    UndoManager undo;
-    undo.setGroupsByEvent(false);
-    Value v{&undo};
-    v.set(1, "One");
-    PreparedStep step(&undo);
-    step.set(1, 10);
-    std::vector<std::pair<UndoManager::NotDone, int>> notDone;
-    undo.setNotDoneHandler(
-        [&](UndoManager::NotDone why, int count) { notDone.emplace_back(why, count); });
+    WaitingSteps steps;
+    auto& [undo, v, step, notDone] = steps;
     using NotDone = UndoManager::NotDone;
 
     undo.undo();

@@ -1,6 +1,7 @@
 #include "core/document/job/PictureLoadPolicy.h"
 
 #include "core/document/job/KestromText.h"
+#include "model/pictures/OriginalImage.h"
 #include "platform/FairWorkQueue.h"
 #include "platform/WorkQueue.h"
 #include "platform/worker/PictureWorkerPool.h"
@@ -50,6 +51,10 @@ PictureLoadPolicy::PictureLoadPolicy(const Options& options)
 
 PictureLoadPolicy::~PictureLoadPolicy() {
     waitForDone();
+}
+
+PictureLoadPolicy::Lane PictureLoadPolicy::laneOf(const QByteArray& data) {
+    return ambrel::OriginalImage::mayNeedWorker(data) ? Lane::worker : Lane::raster;
 }
 
 platform::FairWorkQueue& PictureLoadPolicy::laneOf(bool user, Lane lane) {

@@ -2,6 +2,7 @@
 
 #include "core/document/job/Requester.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -65,6 +66,9 @@ public:
     using Work = std::function<void(const std::shared_ptr<platform::PictureWorkerPool>& workers)>;
     void run(const Requester& requester, Lane lane,
              std::shared_ptr<platform::PictureWorkerPool> workers, Work work);
+    // The lane a picture's bytes load in: a picture worker's when they may
+    // be a document one reads.
+    static Lane laneOf(const QByteArray& data);
     // Waits until every load started has returned, a raster lane's work
     // that moved on to a worker lane included.
     void waitForDone();

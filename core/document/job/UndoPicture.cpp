@@ -27,11 +27,8 @@ void UndoPicture::prepare(PictureLoadPolicy& policy,
         return;
     }
     // The user undoes it: it waits behind the user's loads of its kind only.
-    const auto lane = ambrel::OriginalImage::mayNeedWorker(m_data)
-                          ? PictureLoadPolicy::Lane::worker
-                          : PictureLoadPolicy::Lane::raster;
     policy.run(
-        Requester(), lane, std::move(workers),
+        Requester(), PictureLoadPolicy::laneOf(m_data), std::move(workers),
         [data = m_data, url = m_fileURL, file = m_droppedFile, opened = m_opened,
          done = std::move(done)](const std::shared_ptr<platform::PictureWorkerPool>& workers) {
             auto why = platform::PictureRefusal::noPicture;
